@@ -1,0 +1,33 @@
+// The menu model's operations: selecting a category by label and the click hit test.
+#include "menu/model.h"
+#include "menu/navigation.h"
+
+int32_t g_cat = 0;
+float g_cat_pos = 0.0f;
+
+void select_category(const std::wstring& label)
+{
+    for (size_t i = 0; i < g_cats.size(); i++)
+        if (g_cats[i].label == label) g_cat = (int32_t)i;
+}
+
+const HitBox* hit_box_at(float px, float py)
+{
+    for (const HitBox& b : g_hits)
+        if (b.x0 <= px && px <= b.x1 && b.y0 <= py && py <= b.y1) return &b;
+    return nullptr;
+}
+
+void click_menu(float px, float py)
+{
+    const HitBox* box = hit_box_at(px, py);
+    if (!box) return;
+    if (box->item < 0) {
+        g_cat = box->cat;
+        return;
+    }
+    // item boxes are recorded for the current category only, so its cat is not consulted
+    Category& c = g_cats[g_cat];
+    if (box->item == c.sel) on_key(Key::Select);
+    else c.sel = box->item;
+}

@@ -1,0 +1,154 @@
+// Keys by screen mode, the message and yes/no dialogs, the choice picker and the
+// system's file-open dialog.
+#include "menu/navigation.h"
+#include "game/game.h"
+#include "install/install.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include <shobjidl.h>
+
+int32_t g_choice_setting = 0;
+int32_t g_choice_sel = 0;
+
+void message(const std::wstring& title, const std::wstring& text)
+{
+    g_msg_title = title;
+    g_msg_text = text;
+    g_mode = Mode::Message;
+}
+
+void confirm(const std::wstring& title, const std::wstring& text, std::function<void()> yes)
+{
+    g_msg_title = title;
+    g_msg_text = text;
+    g_confirm_yes = std::move(yes);
+    g_mode = Mode::Confirm;
+}
+
+void open_choice(int index)
+{
+    g_choice_setting = index;
+    g_choice_sel = setting_index(g_settings[index]);
+    g_mode = Mode::Choice;
+}
+
+void store_choice()
+{
+    const Setting& s = g_settings[g_choice_setting];
+    int old = setting_index(s);
+    cfg_set(s, s.choices[g_choice_sel].first);
+    g_mode = Mode::Menu;
+    if (g_choice_sel != old && s.restart && game_window())
+        message(L"Saved", L"This one applies the next time the game starts.");
+}
+
+static void on_menu_key(Key k)
+{
+    Category& c = g_cats[g_cat];
+    switch (k) {
+    case Key::Left:
+        if (g_cat > 0) g_cat--;
+        break;
+    case Key::Right:
+        if (g_cat + 1 < (int32_t)g_cats.size()) g_cat++;
+        break;
+    case Key::Up:
+        if (c.sel > 0) c.sel--;
+        break;
+    case Key::Down:
+        if (c.sel + 1 < (int32_t)c.items.size()) c.sel++;
+        break;
+    case Key::Select:
+        // the action may rebuild g_cats: copy it, and touch nothing of the menu after it
+        if (c.sel >= 0 && c.sel < (int32_t)c.items.size()) {
+            std::function<void()> action = c.items[c.sel].action;
+            if (action) action();
+        }
+        break;
+    case Key::Back:
+        if (c.sel > 0) c.sel = 0;
+        else if (g_overlay) back_to_game();
+        break;
+    }
+}
+
+static void on_choice_key(Key k)
+{
+    const Setting& s = g_settings[g_choice_setting];
+    switch (k) {
+    case Key::Up:
+        if (g_choice_sel > 0) g_choice_sel--;
+        break;
+    case Key::Down:
+        if (g_choice_sel + 1 < (int32_t)s.choices.size()) g_choice_sel++;
+        break;
+    case Key::Left:
+    case Key::Back:
+        g_mode = Mode::Menu;
+        break;
+    case Key::Right:
+        break;
+    case Key::Select:
+        store_choice();
+        break;
+    }
+}
+
+void on_key(Key k)
+{
+    switch (g_mode) {
+    case Mode::Menu:
+        on_menu_key(k);
+        break;
+    case Mode::Installing:
+        if (k == Key::Back)
+            confirm(L"Stop installing?", L"The installation stops now. Next time it resumes from the step it was on.",
+                    stop_installer);
+        break;
+    case Mode::Message:
+        if (k == Key::Select || k == Key::Back) g_mode = Mode::Menu;
+        break;
+    case Mode::Confirm:
+        if (k == Key::Back) {
+            g_mode = Mode::Menu;
+        } else if (k == Key::Select) {
+            g_mode = Mode::Menu;
+            // the Yes action may open another dialog or replace g_confirm_yes itself
+            std::function<void()> yes = g_confirm_yes;
+            if (yes) yes();
+        }
+        break;
+    case Mode::Choice:
+        on_choice_key(k);
+        break;
+    case Mode::Updating:
+        break;
+    }
+}
+
+std::wstring pick_file(HWND owner, const wchar_t* title, const wchar_t* filter_name, const wchar_t* filter_pattern)
+{
+    std::wstring result;
+    IFileOpenDialog* dialog = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog))))
+        return result;
+    COMDLG_FILTERSPEC types[] = {{filter_name, filter_pattern}, {L"All files", L"*.*"}};
+    dialog->SetFileTypes(2, types);
+    dialog->SetFileTypeIndex(1);
+    dialog->SetTitle(title);
+    if (FAILED(dialog->Show(owner))) {
+        dialog->Release();
+        return result;
+    }
+    IShellItem* item = nullptr;
+    if (SUCCEEDED(dialog->GetResult(&item))) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+            result = path;
+            CoTaskMemFree(path);
+        }
+        item->Release();
+    }
+    dialog->Release();
+    return result;
+}

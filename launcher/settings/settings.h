@@ -1,0 +1,31 @@
+// The game's settings as the launcher offers them, and the two INI files: config.ini
+// (shared with the game) and launcher.ini (the launcher's own, the package path).
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Setting {
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* label;
+    wchar_t icon;
+    const wchar_t* desc;
+    std::vector<std::pair<std::wstring, std::wstring>> choices;  // stored value, shown text
+    const wchar_t* def;                                          // stored value that counts by default
+    bool restart;                                                // the game reads it only at its start
+};
+
+extern std::vector<Setting> g_settings;
+
+void build_settings();
+// The index in s.choices of the value that counts now; reads config.ini every call.
+int setting_index(const Setting& s);
+// The same rule over a value already read: case-insensitive match, then def, then 0.
+int choice_index_of(const Setting& s, const std::wstring& stored);
+void cfg_set(const Setting& s, const std::wstring& value);
+
+std::wstring config_path();
+// [Paths] Package of launcher.ini; empty when none has been chosen.
+std::wstring read_package_path();
+void write_package_path(const std::wstring& path);

@@ -1,0 +1,37 @@
+// The main loop: drain the messages, poll the installer and updater records, then, while
+// the window shows, poll the controller and draw a frame. Hidden or minimised, it naps.
+#include "shell/shell.h"
+#include "shell/gamepad.h"
+#include "install/install.h"
+#include "render/render.h"
+#include "update/update.h"
+
+Mode g_mode = Mode::Menu;
+uint32_t g_t0 = 0;
+
+bool window_is_showing() { return IsWindowVisible(g_hwnd) && !IsIconic(g_hwnd); }
+
+bool main_loop_pass()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) return false;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    poll_install();
+    poll_update();
+    if (!window_is_showing()) {
+        Sleep(50);
+        return true;
+    }
+    if (g_xget) poll_pad();
+    draw_frame();
+    return true;
+}
+
+void run_main_loop()
+{
+    while (main_loop_pass()) {
+    }
+}

@@ -1,0 +1,47 @@
+// DuskLauncher's entry point: becomes the one running launcher, finds the game folder,
+// prepares drawing, the controller and the window, and runs the main loop.
+#include "shell/shell.h"
+#include "shell/gamepad.h"
+#include "game/game.h"
+#include "menu/catalogue.h"
+#include "menu/model.h"
+#include "render/render.h"
+#include "settings/settings.h"
+#include <objbase.h>
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
+{
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+
+    bool settings = is_settings_start(command_line);
+    g_single = CreateMutexW(nullptr, TRUE, kMutexName);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        hand_over_to_running_launcher(settings);
+        return 0;
+    }
+
+    std::wstring exe = exe_path();
+    g_root = find_game_root(exe);
+    g_ini = g_root + L"\\launcher.ini";
+    build_settings();
+    remove_old_executable(exe);
+    load_controller();
+    create_factories();
+    build_menu();
+    g_cat_pos = (float)g_cat;
+
+    register_window_class(instance);
+    g_hwnd = create_main_window(instance);
+    if (settings) {
+        g_started_for_settings = true;
+        show_settings_overlay();
+    } else {
+        ShowWindow(g_hwnd, show);
+    }
+
+    g_t0 = GetTickCount();
+    run_main_loop();
+    shut_down();
+    return 0;
+}

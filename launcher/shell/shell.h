@@ -1,0 +1,64 @@
+// The application shell: start-up, the single instance, the game folder, the main loop,
+// the window and its procedure. Every path the launcher uses is g_root + "\relative".
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+
+// The screen that is up; it decides what a frame shows and what a key does.
+enum class Mode : int32_t { Menu = 0, Installing = 1, Message = 2, Confirm = 3, Choice = 4, Updating = 5 };
+
+// private messages of the launcher window
+constexpr UINT kMsgGameEnded = WM_APP + 1;    // 0x8001, posted by the game watcher
+constexpr UINT kMsgShowSettings = WM_APP + 2; // 0x8002, posted by a launcher started with --settings
+
+constexpr const wchar_t* kMutexName = L"DuskCellforgeLauncher";
+constexpr const wchar_t* kWindowClass = L"DuskLauncher";
+constexpr const wchar_t* kWindowTitle = L"Duskmarrow - Cellforge";
+
+extern Mode g_mode;
+extern HANDLE g_single;
+extern std::wstring g_root;
+extern std::wstring g_ini;
+extern bool g_started_for_settings;
+extern HWND g_hwnd;
+extern uint32_t g_t0;
+extern bool g_update_then_restart;
+
+// --- paths (shell/paths.cpp) ---
+std::wstring parent_dir(const std::wstring& path);
+std::wstring base_name(const std::wstring& path);
+// A directory of the same name counts as missing, everywhere in the launcher.
+bool file_exists(const std::wstring& path);
+bool dir_exists(const std::wstring& path);
+// The running executable's full path (260 characters at most).
+std::wstring exe_path();
+// The release folder: the first of the executable's folder, its parent and its
+// grandparent that holds tools\install.py; the executable's folder otherwise.
+std::wstring find_game_root(const std::wstring& exe);
+
+// --- start-up and shutdown (shell/startup.cpp) ---
+bool is_settings_start(const wchar_t* command_line);
+// The second-instance path: hands over to the running launcher's window.
+void hand_over_to_running_launcher(bool settings);
+void remove_old_executable(const std::wstring& exe);
+// Starts the new executable after the rebuild that follows an update and closes this one.
+void restart_after_update();
+void shut_down();
+
+// --- main loop (shell/loop.cpp) ---
+// One pass: pump, polls, then pad and frame while the window shows. False once WM_QUIT came.
+bool main_loop_pass();
+void run_main_loop();
+bool window_is_showing();
+
+// --- window (shell/window.cpp) ---
+void register_window_class(HINSTANCE instance);
+HWND create_main_window(HINSTANCE instance);
+LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// The click of a left button, in client pixels, while the menu is up.
+void click_at(int x, int y);
+// 0x8001: the game has ended, come back.
+void come_back_from_game();
+// WM_CLOSE while installing asks first.
+void ask_stop_and_quit();

@@ -1,0 +1,107 @@
+// The launcher's one window: its class, its creation at the system DPI, and the window
+// procedure that turns keys, clicks and wheel turns into menu keys.
+#include "shell/shell.h"
+#include "game/game.h"
+#include "install/install.h"
+#include "menu/catalogue.h"
+#include "menu/navigation.h"
+#include "render/render.h"
+#include <dwmapi.h>
+#include <windowsx.h>
+
+HWND g_hwnd = nullptr;
+
+// virtual key -> menu key; anything else is ignored
+static const struct { WPARAM vk; Key key; } kKeyMap[] = {
+    {VK_LEFT, Key::Left},     {VK_RIGHT, Key::Right},
+    {VK_UP, Key::Up},         {VK_DOWN, Key::Down},
+    {VK_RETURN, Key::Select}, {VK_SPACE, Key::Select},
+    {VK_ESCAPE, Key::Back},   {VK_BACK, Key::Back},
+};
+
+static const wchar_t* kStopText = L"The installation stops now. Next time it resumes from the step it was on.";
+
+void register_window_class(HINSTANCE instance)
+{
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = wndproc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, L"APPICON");
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kWindowClass;
+    RegisterClassExW(&wc);
+}
+
+HWND create_main_window(HINSTANCE instance)
+{
+    UINT dpi = GetDpiForSystem();
+    RECT r = {0, 0, MulDiv(1280, (int)dpi, 96), MulDiv(720, (int)dpi, 96)};
+    AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+    HWND hwnd = CreateWindowExW(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
+    BOOL dark = TRUE;
+    DwmSetWindowAttribute(hwnd, 20 /* immersive dark mode */, &dark, sizeof dark);
+    return hwnd;
+}
+
+void click_at(int x, int y)
+{
+    if (g_hits.empty()) return;
+    D2D1_POINT_2F p = client_to_logical(x, y);
+    click_menu(p.x, p.y);
+}
+
+void come_back_from_game()
+{
+    if (g_overlay) {
+        g_overlay = false;
+        build_menu();
+    }
+    SetWindowPos(g_hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    g_hidden_for_game = false;
+    ShowWindow(g_hwnd, SW_SHOW);
+    SetForegroundWindow(g_hwnd);
+}
+
+void ask_stop_and_quit()
+{
+    confirm(L"Stop installing and quit?", kStopText, [] {
+        stop_installer();
+        DestroyWindow(g_hwnd);
+    });
+}
+
+LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_SIZE:
+        if (g_rt) g_rt->Resize(D2D1::SizeU(LOWORD(lp), HIWORD(lp)));
+        return 0;
+    case WM_CLOSE:
+        if (g_mode == Mode::Installing) ask_stop_and_quit();
+        else DestroyWindow(hwnd);
+        return 0;
+    case WM_KEYDOWN:
+        for (const auto& m : kKeyMap)
+            if (m.vk == wp) on_key(m.key);
+        return 0;
+    case WM_LBUTTONDOWN:
+        if (g_mode == Mode::Menu) click_at(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        else if (g_mode == Mode::Message) g_mode = Mode::Menu;
+        return 0;
+    case WM_MOUSEWHEEL:
+        on_key(GET_WHEEL_DELTA_WPARAM(wp) > 0 ? Key::Up : Key::Down);
+        return 0;
+    case kMsgGameEnded:
+        come_back_from_game();
+        return 0;
+    case kMsgShowSettings:
+        show_settings_overlay();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}

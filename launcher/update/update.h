@@ -1,0 +1,45 @@
+// Updates: the HTTPS client, the release check, applying a release with a save backup,
+// and the update panel.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// The updater's record, shared by the UI thread and the two update workers.
+struct UpdateState {
+    std::mutex mutex;
+    bool running = false;
+    bool finished = false;
+    bool ok = false;
+    std::wstring status;
+    std::wstring error;
+    std::wstring latest;
+    std::wstring url;
+    std::wstring notes;
+    double bytes_done = 0;
+    double bytes_total = 0;
+};
+
+extern UpdateState g_upd;
+
+constexpr const wchar_t* kUpdateHost = DUSK_UPDATE_HOST;
+constexpr const wchar_t* kUpdatePath = L"/repos/jvarden/DuskCellforge/releases/latest";
+
+// --- http (update/http.cpp) ---
+std::string http_get(const std::wstring& host, const std::wstring& path, std::wstring& error,
+                     const std::wstring& file, bool progress);
+
+// --- release check (update/release.cpp) ---
+void check_for_updates();
+std::wstring check_value_text();
+std::string json_str(const std::string& text, const std::string& key, size_t start, size_t* found_at);
+std::wstring version_text();
+int32_t version_number(const std::wstring& text);
+std::wstring read_text(const std::wstring& path);
+void update_fail(const std::wstring& text);
+void poll_update();
+void apply_update();
+bool update_running();
+
+// --- application (update/apply.cpp) ---
+void draw_update_panel();

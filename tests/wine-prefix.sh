@@ -1,0 +1,19 @@
+#!/bin/sh
+# Sets up the test run's own Wine prefix: a fresh prefix, the fonts DirectWrite looks for
+# mapped to installed ones, and the test certificate authority trusted when it is given.
+# usage: wine-prefix.sh PREFIX [CA-DER-FILE TRUST-HELPER.exe]
+set -eu
+prefix=$1
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+here=$(cd "$(dirname "$0")" && pwd)
+if [ ! -f "$prefix/.dusk-ready" ]; then
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  wineboot -i >/dev/null 2>&1
+  wine regedit "$here/wine-fonts.reg" >/dev/null 2>&1
+  wineserver -w
+  touch "$prefix/.dusk-ready"
+fi
+if [ $# -ge 3 ] && [ -f "$2" ]; then
+  wine "$3" "$2"
+fi
