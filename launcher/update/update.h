@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // The updater's record, shared by the UI thread and the two update workers.
 struct UpdateState {
@@ -15,6 +16,7 @@ struct UpdateState {
     std::wstring error;
     std::wstring latest;
     std::wstring url;
+    std::wstring digest;  // the package asset's "sha256:<hex>", empty when the service lists none
     std::wstring notes;
     double bytes_done = 0;
     double bytes_total = 0;
@@ -42,4 +44,10 @@ void apply_update();
 bool update_running();
 
 // --- application (update/apply.cpp) ---
+// Starts the detached update thread with its own copies of the package URL, the tag and the digest.
+void start_update_thread(const std::wstring& url, const std::wstring& tag, const std::wstring& digest);
+int copy_over(const std::wstring& src, const std::wstring& dst, const std::vector<std::wstring>& keep, int depth);
+uint64_t tree_hash(const std::wstring& dir, const std::wstring& rel);
+
+// --- panel (update/panel.cpp) ---
 void draw_update_panel();
