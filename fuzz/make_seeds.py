@@ -1,0 +1,183 @@
+"""Writes the seed inputs of every fuzz target into OUT/<target>/: small real samples of
+what each reader gets from outside, so the fuzzer starts from the shapes that matter.
+
+usage: python3 fuzz/make_seeds.py OUT
+"""
+import io
+import json
+import sys
+import zipfile
+from pathlib import Path
+
+
+def utf16(text):
+    return text.encode("utf-16-le")
+
+
+# config.ini values: first byte picks the setting (table order), then the value as the
+# profile functions hand it over, in UTF-16 units
+CONFIG_VALUES = [
+    (0, "fullscreen"), (0, "FULLSCREEN"), (0, "Windowed"), (1, "stretch"), (2, "2560x1440"),
+    (3, "75"), (3, ""), (3, "0"), (4, "1280X720"), (5, "1"), (6, "yes"), (7, "0 "),
+    (2, "1920x1080" + "x" * 140), (0, "fullscreen\u00e9"), (3, "100\U0001F600"),
+]
+
+INSTALL_STATES = [
+    b'{"build": "0.0.7", "package": "NPUB97531"}\n',
+    b'{\r\n  "stage": "extract",\r\n  "done": 3\r\n}\r\n',
+    b'{"build":null}',
+    b'build',
+    b'"buil',
+    b'',
+    b' ' * 4090 + b'"build"',
+    b'\xef\xbb\xbf{"build": "\xc3\xa9"}',
+]
+
+# installer output as it arrives on the pipe: chunks cut anywhere, CR LF or LF line ends
+TRANSCRIPTS = [
+    b"Duskmarrow installer 0.0.7\r\n@step 1 7 check Checking the package\r\n@progress 0 1\r\n"
+    b"@progress 1 1\r\n@step 2 7 extract Extracting the package\r\n@progress 1048576 8388608\r\n"
+    b"@progress 8388608 8388608\r\nExtracted 812 files\r\n@step 3 7 convert Converting textures\r\n"
+    b"@progress 12.5 100\r\n@error Out of space\r\n",
+    b"@step 3 7 extract Extracting the package\n@step x 7 a b\n@step\n@progress 1,5 2\n@progress 7\n"
+    b"@error \n@warn something\n\r\nL1\nL2\nL3\nL4\nL5\nL6\nL7\n",
+    b"@step 1 2 " + b"i" * 80 + b" long id\n@progress -1 0\n@progress 1e308 1e309\n@progress nan inf\n",
+    "@step 4 7 dlc Añadiendo el DLC \u2014 ✓\nFichier créé: données\\sauvegarde.dat\n".encode("utf-8"),
+    b"broken \xff\xfe utf-8 \xc3\x28 and \xed\xa0\x80 surrogate\n\xf0\x9f\x98\x80 emoji\nno line end at all",
+    b"\r\r\r\n\n\n@\n@step\t2\t3\tid\tTabbed name\n@progress\t5\t10\n",
+]
+
+
+def release_answer():
+    uploader = {"login": "jvarden", "id": 1234567, "node_id": "MDQ6VXNlcjEyMzQ1Njc=",
+                "avatar_url": "https://avatars.example/u/1234567?v=4", "type": "User", "site_admin": False}
+    base = "https://github.com/jvarden/DuskCellforge/releases/download/v0.0.8/"
+
+    def asset(i, name, size, digest):
+        return {"url": "https://api.github.com/repos/jvarden/DuskCellforge/releases/assets/%d" % i,
+                "id": i, "node_id": "RA_kwDO%d" % i, "name": name, "label": "", "uploader": uploader,
+                "content_type": "application/zip", "state": "uploaded", "size": size,
+                "digest": digest, "download_count": 42, "created_at": "2025-03-09T14:15:02Z",
+                "updated_at": "2025-03-09T14:15:09Z", "browser_download_url": base + name}
+
+    return {
+        "url": "https://api.github.com/repos/jvarden/DuskCellforge/releases/201",
+        "html_url": "https://github.com/jvarden/DuskCellforge/releases/tag/v0.0.8",
+        "id": 201, "author": uploader, "node_id": "RE_kwDO201", "tag_name": "v0.0.8",
+        "target_commitish": "main", "name": "DuskCellforge 0.0.8", "draft": False, "prerelease": False,
+        "created_at": "2025-03-09T14:10:00Z", "published_at": "2025-03-09T14:15:30Z",
+        "assets": [
+            asset(11, "DuskCellforge-0.0.8-linux-x64.tar.gz", 31457280, "sha256:" + "1" * 64),
+            asset(12, "DuskCellforge-0.0.8-windows-x64.zip", 33554432, "sha256:" + "ab" * 32),
+            asset(13, "checksums.txt", 200, None),
+        ],
+        "tarball_url": "https://api.github.com/repos/jvarden/DuskCellforge/tarball/v0.0.8",
+        "zipball_url": "https://api.github.com/repos/jvarden/DuskCellforge/zipball/v0.0.8",
+        "body": "## What's new\r\n- Faster textures \u2014 \"quoted\" and a \\ backslash\r\n- \u00e9t\u00e9 \U0001F600",
+    }
+
+
+def release_answers():
+    full = release_answer()
+    yield json.dumps(full, indent=2).encode()
+    yield json.dumps(full, separators=(",", ":"), ensure_ascii=False).encode()
+    nodigest = release_answer()
+    for a in nodigest["assets"]:
+        del a["digest"]
+    yield json.dumps(nodigest).encode()
+    yield b'{"tag_name":"v0.0.9","assets":[{"name":"x","browser_download_url":"https://h/a-windows-x64.zip",' \
+          b'"digest":null,"uploader":{"digest":"sha256:00"}}],"body":"a\\"b\\\\c\\u00e9\\n"}'
+    yield b'{"message":"Not Found","documentation_url":"https://docs.github.com/rest"}'
+    yield b'{"tag_name": 5, "browser_download_url": "-windows-x64.zip", "body": "\\'
+    yield b''
+
+
+VERSIONS = [b"0.0.7", b"0.0.7\r\n", b"0.0.10 \r\n\r\n", b"1.2.3", b"v0.1.0", b"V2", b"  0. 0.7",
+            b"-1.-2.-3", b"99999999999.99999999999.99999999999", b"0.100.100", b"1..2", b"\r\n \r",
+            b"0.0.7\x00junk", b"\xff\xfe0\x00.\x00"]
+
+
+def zip_bytes(build):
+    buf = io.BytesIO()
+    build(buf)
+    return buf.getvalue()
+
+
+class Unseekable(io.RawIOBase):
+    """A stream zipfile cannot seek back in, so it writes data descriptors."""
+
+    def __init__(self):
+        self.out = io.BytesIO()
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.out.write(b)
+
+
+def release_zip(buf):
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr("DuskCellforge-0.0.8/", b"")
+        z.writestr(zipfile.ZipInfo("DuskCellforge-0.0.8/version.txt"), b"0.0.8\n")
+        z.writestr("DuskCellforge-0.0.8/tools/install.py", b"print('installing')\n" * 40,
+                   compress_type=zipfile.ZIP_DEFLATED)
+        z.writestr("DuskCellforge-0.0.8/docs/caf\u00e9 notes.txt", "été\n".encode(), compress_type=zipfile.ZIP_DEFLATED)
+        z.writestr("DuskCellforge-0.0.8/empty.bin", b"")
+
+
+def streamed_zip():
+    raw = Unseekable()
+    with zipfile.ZipFile(raw, "w", compression=zipfile.ZIP_DEFLATED) as z:
+        with z.open("DuskCellforge-0.0.8/DuskLauncher.exe", "w") as f:
+            f.write(b"MZ" + bytes(range(256)) * 8)
+        with z.open(zipfile.ZipInfo("DuskCellforge-0.0.8/stored.txt"), "w") as f:
+            f.write(b"stored after a descriptor")
+    return raw.out.getvalue()
+
+
+def zip64_zip(buf):
+    with zipfile.ZipFile(buf, "w") as z:
+        with z.open("DuskCellforge-0.0.8/big.dat", "w", force_zip64=True) as f:
+            f.write(b"zip64 sized entry")
+        z.writestr("DuskCellforge-0.0.8/small.txt", b"small", compress_type=zipfile.ZIP_DEFLATED)
+
+
+def hostile_zip(buf, comment=b""):
+    with zipfile.ZipFile(buf, "w") as z:
+        for name in ["../escape.txt", "C:/abs.txt", "/root.txt", "a\\..\\..\\b.txt", "ok/CON.txt", "ok/file.txt:ads",
+                     "trailing./x", "space /x", "wild*card", "ctrl\x01name", "ok/nested/deep.txt"]:
+            z.writestr(name, b"x")
+        z.comment = comment
+
+
+def zips():
+    yield zip_bytes(release_zip)
+    yield streamed_zip()
+    yield zip_bytes(zip64_zip)
+    yield zip_bytes(hostile_zip)
+    # a comment holding what looks like an end record, which the search must step over
+    yield zip_bytes(lambda b: hostile_zip(b, b"PK\x05\x06 looks like an end record" * 3))
+    yield zip_bytes(lambda b: zipfile.ZipFile(b, "w").close())  # empty archive
+
+
+def main():
+    out = Path(sys.argv[1])
+    seeds = {
+        "config_value": [bytes([i]) + utf16(v) for i, v in CONFIG_VALUES],
+        "install_state": INSTALL_STATES,
+        "installer_output": TRANSCRIPTS,
+        "release_answer": list(release_answers()),
+        "version_text": VERSIONS,
+        "zip_archive": list(zips()),
+    }
+    for target, samples in seeds.items():
+        d = out / target
+        d.mkdir(parents=True, exist_ok=True)
+        for i, data in enumerate(samples):
+            (d / ("seed-%02d" % i)).write_bytes(data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
