@@ -33,6 +33,15 @@ std::string http_get(const std::wstring& host, const std::wstring& path, std::ws
 
 // --- release check (update/release.cpp) ---
 void check_for_updates();
+// What the check takes from the service's latest-release answer (UTF-8 bytes): the tag, the
+// Windows package's URL and digest (empty when there is none), the first 600 bytes of the notes.
+struct ReleaseAnswer {
+    std::string tag;
+    std::string url;
+    std::string digest;
+    std::string notes;
+};
+ReleaseAnswer read_release(const std::string& answer);
 std::wstring check_value_text();
 std::string json_str(const std::string& text, const std::string& key, size_t start, size_t* found_at);
 std::wstring version_text();
