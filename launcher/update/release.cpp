@@ -32,6 +32,4 @@ void apply_update() {}
 bool update_running() { return false; }
 std::string http_get(const std::wstring&, const std::wstring&, std::wstring&, const std::wstring&, bool) { return {}; }
 void draw_update_panel() {}
-void start_update_thread(const std::wstring&, const std::wstring&, const std::wstring&) {}
-int copy_over(const std::wstring&, const std::wstring&, const std::vector<std::wstring>&, int) { return 0; }
-uint64_t tree_hash(const std::wstring&, const std::wstring&) { return 14695981039346656037ull; }
+
