@@ -36,21 +36,39 @@ extern "C" HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTR
     return (HANDLE)(intptr_t)(fd + 1);  // never 0 and never INVALID_HANDLE_VALUE
 }
 
-extern "C" BOOL ReadFile(HANDLE f, LPVOID buf, DWORD n, LPDWORD got, LPOVERLAPPED)
+static int fd_of(HANDLE h) { return (int)(intptr_t)h - 1; }
+
+// with an OVERLAPPED on a handle opened without FILE_FLAG_OVERLAPPED, Windows reads at
+// its offset and waits, as pread does
+extern "C" BOOL ReadFile(HANDLE f, LPVOID buf, DWORD n, LPDWORD got, LPOVERLAPPED at)
 {
-    ssize_t r = read((int)(intptr_t)f - 1, buf, n);
+    ssize_t r = at ? pread(fd_of(f), buf, n, (off_t)(((uint64_t)at->OffsetHigh << 32) | at->Offset))
+                   : read(fd_of(f), buf, n);
     if (got) *got = r > 0 ? (DWORD)r : 0;
     return r >= 0;
 }
 
 extern "C" BOOL WriteFile(HANDLE f, LPCVOID buf, DWORD n, LPDWORD put, LPOVERLAPPED)
 {
-    ssize_t r = write((int)(intptr_t)f - 1, buf, n);
+    ssize_t r = write(fd_of(f), buf, n);
     if (put) *put = r > 0 ? (DWORD)r : 0;
     return r == (ssize_t)n;
 }
 
-extern "C" BOOL CloseHandle(HANDLE h) { return close((int)(intptr_t)h - 1) == 0; }
+extern "C" BOOL CloseHandle(HANDLE h) { return close(fd_of(h)) == 0; }
+
+extern "C" BOOL GetFileSizeEx(HANDLE f, LARGE_INTEGER* size)
+{
+    struct stat st;
+    if (fstat(fd_of(f), &st) != 0) return FALSE;
+    size->QuadPart = st.st_size;
+    return TRUE;
+}
+
+extern "C" BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES)
+{
+    return mkdir(linux_path(name).c_str(), 0755) == 0;
+}
 
 extern "C" DWORD GetFileAttributesW(LPCWSTR name)
 {
