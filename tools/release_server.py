@@ -19,7 +19,8 @@ The state folder holds:
                     route     the download route its URL points at (default "dl", see below)
                     digest    "good" (the file's sha256), "bad" (one hex digit changed) or "none" (null)
                     raw       a literal answer body sent instead of the generated one
-  requests.log    one JSON line per request: method, path, host, accept, agent
+  requests.log    one JSON line per request: scheme, method, path, host, accept, agent (plain HTTP
+                  on port 80 answers nothing useful; it is there to log requests that reach it)
 
 Download routes, for any NAME in files/:
   /dl/NAME         the file, with Content-Length
@@ -136,7 +137,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def record(self):
-        line = json.dumps({"method": self.command, "path": self.path, "host": self.headers.get("Host", ""),
+        line = json.dumps({"scheme": "http" if isinstance(self, PlainHandler) else "https",
+                           "method": self.command, "path": self.path, "host": self.headers.get("Host", ""),
                            "accept": self.headers.get("Accept", ""), "agent": self.headers.get("User-Agent", "")})
         with self.log_lock, open(os.path.join(self.state, "requests.log"), "a") as f:
             f.write(line + "\n")
@@ -233,6 +235,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(404, b"no such route")
 
 
+class PlainHandler(Handler):
+    def do_GET(self):
+        self.record()
+        self.answer(200, b"plain http")
+
+
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -255,6 +263,13 @@ def serve(args):
         pass  # no IPv6 loopback here: localhost is 127.0.0.1 alone
     for s in servers:
         s.socket = context.wrap_socket(s.socket, server_side=True)
+    # plain HTTP on port 80 only logs what reaches it: a client that follows a redirect
+    # from TLS down to plain HTTP shows up here
+    if args.port == 443:
+        try:
+            servers.append(Server(("127.0.0.1", 80), PlainHandler))
+        except OSError:
+            pass
     with open(os.path.join(state, "server.pid"), "w") as f:
         f.write(str(os.getpid()))
     signal.signal(signal.SIGTERM, lambda *a: os._exit(0))
