@@ -45,6 +45,9 @@ TRANSCRIPTS = [
     "@step 4 7 dlc Añadiendo el DLC \u2014 ✓\nFichier créé: données\\sauvegarde.dat\n".encode("utf-8"),
     b"broken \xff\xfe utf-8 \xc3\x28 and \xed\xa0\x80 surrogate\n\xf0\x9f\x98\x80 emoji\nno line end at all",
     b"\r\r\r\n\n\n@\n@step\t2\t3\tid\tTabbed name\n@progress\t5\t10\n",
+    # lines past the 64 KiB bound, one with a character cut by it, one of carriage returns
+    b"@error " + b"e" * 65527 + "\u20ac".encode() + b" tail\nnext line\n",
+    b"progress " + b"\r" * 70000 + b"\n@progress 1 2\n",
 ]
 
 

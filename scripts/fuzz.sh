@@ -39,9 +39,12 @@ mkdir -p "$out/logs" "$out/findings"
 
 run_one() {
   t=$1
+  # the installer's lines are cut at 64 KiB, so its inputs must be able to pass that
+  max_len=65536
+  [ "$t" = installer_output ] && max_len=200000
   mkdir -p "$out/corpus/$t"
   # the corpus grows across runs; the seeds are read every time
-  "$out/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  "$out/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$max_len \
     -print_final_stats=1 -artifact_prefix="$out/findings/$t-" \
     "$out/corpus/$t" "$out/seeds/$t" >"$out/logs/$t.log" 2>&1
   echo $? >"$out/logs/$t.rc"

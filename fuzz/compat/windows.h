@@ -75,6 +75,32 @@ typedef struct {
     WCHAR cAlternateFileName[14];
 } WIN32_FIND_DATAW;
 
+typedef struct {
+    DWORD cb;
+    LPWSTR lpReserved, lpDesktop, lpTitle;
+    DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute, dwFlags;
+    WORD wShowWindow, cbReserved2;
+    BYTE* lpReserved2;
+    HANDLE hStdInput, hStdOutput, hStdError;
+} STARTUPINFOW;
+typedef struct { HANDLE hProcess, hThread; DWORD dwProcessId, dwThreadId; } PROCESS_INFORMATION;
+typedef struct {
+    LARGE_INTEGER PerProcessUserTimeLimit, PerJobUserTimeLimit;
+    DWORD LimitFlags;
+    size_t MinimumWorkingSetSize, MaximumWorkingSetSize;
+    DWORD ActiveProcessLimit;
+    ULONG_PTR Affinity;
+    DWORD PriorityClass, SchedulingClass;
+} JOBOBJECT_BASIC_LIMIT_INFORMATION;
+typedef struct { ULONGLONG ReadOperationCount, WriteOperationCount, OtherOperationCount, ReadTransferCount,
+                 WriteTransferCount, OtherTransferCount; } IO_COUNTERS;
+typedef struct {
+    JOBOBJECT_BASIC_LIMIT_INFORMATION BasicLimitInformation;
+    IO_COUNTERS IoInfo;
+    size_t ProcessMemoryLimit, JobMemoryLimit, PeakProcessMemoryUsed, PeakJobMemoryUsed;
+} JOBOBJECT_EXTENDED_LIMIT_INFORMATION;
+typedef enum { JobObjectExtendedLimitInformation = 9 } JOBOBJECTINFOCLASS;
+
 #define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define FILE_ATTRIBUTE_DIRECTORY 0x10
@@ -98,6 +124,13 @@ typedef struct {
 #define INFINITE 0xFFFFFFFFu
 #define ERROR_SUCCESS 0
 #define ERROR_ALREADY_EXISTS 183
+#define STARTF_USESTDHANDLES 0x100
+#define STD_INPUT_HANDLE ((DWORD)-10)
+#define STD_OUTPUT_HANDLE ((DWORD)-11)
+#define HANDLE_FLAG_INHERIT 1
+#define CREATE_SUSPENDED 4
+#define CREATE_NO_WINDOW 0x08000000
+#define JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE 0x2000
 #define WM_APP 0x8000
 #define WM_USER 0x0400
 #define S_OK 0
@@ -137,6 +170,15 @@ DWORD WaitForSingleObject(HANDLE h, DWORD ms);
 BOOL GetExitCodeProcess(HANDLE p, LPDWORD code);
 BOOL TerminateProcess(HANDLE p, UINT code);
 BOOL TerminateJobObject(HANDLE job, UINT code);
+BOOL CreatePipe(HANDLE* read_end, HANDLE* write_end, LPSECURITY_ATTRIBUTES sa, DWORD size);
+BOOL SetHandleInformation(HANDLE h, DWORD mask, DWORD flags);
+HANDLE GetStdHandle(DWORD which);
+BOOL CreateProcessW(LPCWSTR app, LPWSTR cmd, LPSECURITY_ATTRIBUTES pa, LPSECURITY_ATTRIBUTES ta, BOOL inherit,
+                    DWORD flags, LPVOID env, LPCWSTR dir, STARTUPINFOW* si, PROCESS_INFORMATION* pi);
+HANDLE CreateJobObjectW(LPSECURITY_ATTRIBUTES sa, LPCWSTR name);
+BOOL SetInformationJobObject(HANDLE job, JOBOBJECTINFOCLASS what, LPVOID info, DWORD size);
+BOOL AssignProcessToJobObject(HANDLE job, HANDLE process);
+DWORD ResumeThread(HANDLE thread);
 DWORD GetLastError();
 BOOL PostMessageW(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 HWND FindWindowW(LPCWSTR cls, LPCWSTR title);

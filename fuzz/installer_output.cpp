@@ -1,0 +1,52 @@
+// The installer's output as the reader thread takes it: the pipe's bytes in reads of any
+// size through the line splitter, each line widened from UTF-8 and applied to a progress
+// record. The first input byte sets how the reads are cut.
+#include "install/install.h"
+#include <cstdlib>
+#include <vector>
+
+struct Seen {
+    std::vector<std::string> lines;
+};
+
+static void check_record(const InstallRecord& r)
+{
+    if (r.log.size() > 5) abort();
+    for (const std::wstring& l : r.log)
+        if (l.empty() || l[0] == L'@') abort();
+}
+
+static std::vector<std::string> split_all(const uint8_t* data, size_t size, unsigned cut, InstallRecord* r)
+{
+    LineSplitter s;
+    std::vector<std::string> lines;
+    auto take = [&](const char* text, size_t len) {
+        if (len > kMaxLineBytes) abort();
+        lines.emplace_back(text, len);
+        if (r) {
+            apply_line(*r, widen(std::string(text, len)), 1000);
+            check_record(*r);
+        }
+    };
+    for (size_t at = 0, k = 0; at < size; k++) {
+        // read sizes from 1 byte up, varying with cut, like a pipe under load
+        size_t n = cut == 0 ? size : 1 + ((k * 131 + cut * 7) % (cut * 97 + 1));
+        if (n > size - at) n = size - at;
+        split_lines(s, (const char*)data + at, n, take);
+        if (s.pending.size() > kMaxLineBytes) abort();
+        at += n;
+    }
+    return lines;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1) return 0;
+    unsigned cut = data[0];
+    InstallRecord r;
+    reset_record(r, 0);
+    std::vector<std::string> chunked = split_all(data + 1, size - 1, cut, &r);
+    // the lines do not depend on where the reads end
+    if (cut != 0 && split_all(data + 1, size - 1, 0, nullptr) != chunked) abort();
+    return 0;
+}
