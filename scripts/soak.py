@@ -53,9 +53,11 @@ def build():
                         "-DDUSK_UPDATE_HOST=localhost"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(BUILD), "--target", "DuskLauncher", "dusk_standins"], check=True,
                    stdout=subprocess.DEVNULL)
+    env = dict(os.environ, WINEPREFIX=str(BUILD / "wineprefix"))
     subprocess.run(["sh", str(TOP / "tests/wine-prefix.sh"), str(BUILD / "wineprefix"),
-                    str(BUILD / "test-ca/ca.der"), str(BUILD / "tools/trust_ca.exe")], check=True,
-                   env=dict(os.environ, WINEPREFIX=str(BUILD / "wineprefix")))
+                    str(BUILD / "test-ca/ca.der"), str(BUILD / "tools/trust_ca.exe")], check=True, env=env)
+    # that session ran without the soak's display: let it end before the launcher starts
+    subprocess.run(["wineserver", "-w"], env=env)
 
 
 def main():
