@@ -186,6 +186,22 @@ TEST_F(window, a_click_at_150_percent_lands_on_the_item_drawn_there)
     EXPECT_EQ(g_cat, 3);
 }
 
+TEST_F(window, a_click_in_a_letterbox_band_does_nothing_even_on_a_tab_drawn_there)
+{
+    // a 1900 x 600 client: scale 600 / 720, the canvas centred with bands of 416.7 pixels
+    RECT r = {0, 0, 1900, 600};
+    AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(g_hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    at_rest(4, 0);
+    ASSERT_FLOAT_EQ(g_w, 1900);
+    // the Game tab lies at layout x -370..-250, in the left band
+    click(158, 167);
+    EXPECT_EQ(g_cat, 4);
+    // the Installation tab at layout (110..230, 170..266) is inside the canvas
+    click(558, 167);
+    EXPECT_EQ(g_cat, 3);
+}
+
 TEST_F(window, closing_while_installing_asks_first_and_yes_ends_the_launcher)
 {
     g_mode = Mode::Installing;
