@@ -19,11 +19,16 @@ def brightness(rgb):
 
 
 def ocr_text(png):
-    """What tesseract reads, on the picture inverted to dark text on light."""
+    """What tesseract reads, on the picture inverted to dark text on light, without white
+    space (the reader drops and adds spaces where the ribbons cross the text)."""
     inverted = png.with_name(png.stem + "-inverted.png")
     subprocess.run(["convert", str(png), "-negate", str(inverted)], check=True)
     r = subprocess.run(["tesseract", str(inverted), "-", "--psm", "3"], capture_output=True, text=True)
-    return r.stdout
+    return "".join(r.stdout.split())
+
+
+def squeezed(words):
+    return "".join(words.split())
 
 
 class Menu(unittest.TestCase):
@@ -50,8 +55,8 @@ class Menu(unittest.TestCase):
         for a, b in zip(lit, beside):
             self.assertGreater(a, b + 5, "the selected row is highlighted: %s against %s" % (lit, beside))
         text = ocr_text(shot)
-        for words in ("Duskmarrow", "Installation", "Game package", "Verify installation"):
-            self.assertIn(words, text)
+        for words in ("Duskmarrow", "Installation", "Game package", "Choose your PSN package"):
+            self.assertIn(squeezed(words), text)
 
     def test_the_picker_for_screen_stores_fullscreen_in_config_ini(self):
         # the game is not installed, so the menu opens on Installation, two to the right of Settings
@@ -70,7 +75,7 @@ class Menu(unittest.TestCase):
         self.launcher.click(490, 200)   # the System tab, right of Installation
         self.launcher.click(600, 600)   # About's row, the fifth: selects it
         shot = self.launcher.screenshot("menu_about_selected", settle=1.0)
-        self.assertIn("Duskmarrow Cellforge v0.0.7. Windows only.", ocr_text(shot).replace("\n", " "))
+        self.assertIn(squeezed("Duskmarrow Cellforge v0.0.7. Windows only."), ocr_text(shot))
         self.launcher.click(600, 340)   # the selected row, now at the top: runs it
         shot = self.launcher.screenshot("menu_message", settle=1.0)
         self.assertNear(pixel(shot, *PANEL), (18, 6, 11), 4, "the dialog's panel")
@@ -78,7 +83,7 @@ class Menu(unittest.TestCase):
         self.assertLess(brightness(outside), 60, "the menu is dimmed behind the dialog: %s" % (outside,))
         text = ocr_text(shot)
         self.assertIn("About", text)
-        self.assertIn("not affiliated", text)
+        self.assertIn(squeezed("not affiliated"), text)
         self.launcher.click(50, 50)     # a click anywhere closes a message
         shot = self.launcher.screenshot("menu_after_message", settle=1.0)
         self.assertGreater(brightness(pixel(shot, *HIGHLIGHT)), brightness(pixel(shot, *BESIDE)) + 15,
