@@ -4,7 +4,7 @@ menu, a message and the picker show the frame where it belongs."""
 import subprocess
 import unittest
 
-from harness import ARTIFACTS, Launcher, close_launcher, geometry, make_release, pixel, wait_for
+from harness import TOOLS, Launcher, close_launcher, geometry, make_release, pixel, run_windows, wait_for
 
 # Logical layout points (the window is 1280 x 720 at 100 %, so they are pixels too).
 HIGHLIGHT = (1040, 340)   # inside the selected row's highlight, right of its texts
@@ -88,6 +88,22 @@ class Menu(unittest.TestCase):
         shot = self.launcher.screenshot("menu_after_message", settle=1.0)
         self.assertGreater(brightness(pixel(shot, *HIGHLIGHT)), brightness(pixel(shot, *BESIDE)) + 15,
                            "back to the menu with its highlight")
+
+    def test_a_wide_window_centres_the_menu_and_fills_its_bands_with_the_background(self):
+        self.assertEqual(run_windows(TOOLS / "resize_window.exe", "DuskLauncher", 1800, 540), 0)
+        wait_for(lambda: geometry(self.launcher.wid)[2:] == (1800, 540), timeout=10, what="the new size")
+        shot = self.launcher.screenshot("menu_wide", settle=1.5)
+        band = pixel(shot, 60, 8)  # the left band, at the top
+        self.assertGreater(band[0], band[1] + 10, "the gradient fills the band: %s" % (band,))
+        lit, beside = pixel(shot, *self.launcher.to_pixels(*HIGHLIGHT)), pixel(shot, *self.launcher.to_pixels(*BESIDE))
+        self.assertGreater(brightness(lit), brightness(beside) + 15, "the highlight moved with the scaled canvas")
+        self.launcher.click(490, 200, delay=1.0)  # the System tab, through the scale and the letterbox
+        self.launcher.click(600, 600, delay=1.0)  # About's row; the list slides it up to the top
+        self.launcher.click(600, 340)             # runs it
+        shot = self.launcher.screenshot("menu_wide_message", settle=1.0)
+        self.assertIn("About", ocr_text(shot))
+        dimmed = pixel(shot, 60, 8)
+        self.assertLess(brightness(dimmed), brightness(band) * 0.6, "the dim covers the band: %s" % (dimmed,))
 
     def test_logs_makes_the_out_folder(self):
         self.assertFalse(self.release.exists("out"))
