@@ -90,9 +90,29 @@ TEST_F(window, a_drawn_menu_records_the_tabs_then_the_rows_of_the_current_catego
     const HitBox& next = g_hits[6];
     EXPECT_EQ(std::make_tuple(next.y0, next.y1, next.item), std::make_tuple(386.0f, 448.0f, 1));
 
+    g_mode = Mode::Installing;
+    g_cat = 0;
+    draw_frame();
+    EXPECT_EQ(g_hits.size(), 11u) << "the install screen draws no menu and keeps the last boxes";
+    g_mode = Mode::Menu;
+    g_cat = 4;
+
     g_cats[4].items.clear();
     draw_frame();
     EXPECT_EQ(g_hits.size(), 5u) << "an empty category records only the tabs";
+}
+
+TEST_F(window, minimising_sizes_the_target_to_nothing_and_restoring_brings_it_back)
+{
+    ShowWindow(g_hwnd, SW_MINIMIZE);
+    D2D1_SIZE_U size = g_rt->GetPixelSize();
+    EXPECT_EQ(std::make_pair(size.width, size.height), std::make_pair(0u, 0u));
+    ShowWindow(g_hwnd, SW_RESTORE);
+    RECT rc;
+    GetClientRect(g_hwnd, &rc);
+    size = g_rt->GetPixelSize();
+    EXPECT_EQ(std::make_pair(size.width, size.height), std::make_pair((UINT32)rc.right, (UINT32)rc.bottom));
+    EXPECT_GT(size.width, 0u);
 }
 
 TEST_F(window, keys_map_to_menu_keys_and_other_keys_do_nothing)
