@@ -59,4 +59,9 @@ int copy_over(const std::wstring& src, const std::wstring& dst, const std::vecto
 uint64_t tree_hash(const std::wstring& dir, const std::wstring& rel);
 
 // --- panel (update/panel.cpp) ---
+// Draws the panel from one locked view of g_upd; the frame calls it without the lock.
 void draw_update_panel();
+// How much of the bar is filled: done / total, 0 to 1.
+float download_fraction(double done, double total);
+// "12 MB of 85 MB", in whole binary megabytes.
+std::wstring download_amounts(double done, double total);
