@@ -138,12 +138,17 @@ static bool split_url(const std::wstring& url, std::wstring& host, std::wstring&
     return true;
 }
 
+void prepare_update_folder()
+{
+    remove_folder(update_folder());
+    CreateDirectoryW((g_root + L"\\cache").c_str(), nullptr);
+    CreateDirectoryW(update_folder().c_str(), nullptr);
+}
+
 static void update_thread(std::wstring url, std::wstring tag, std::wstring digest)
 {
     std::wstring folder = update_folder();
-    remove_folder(folder);
-    CreateDirectoryW((g_root + L"\\cache").c_str(), nullptr);
-    CreateDirectoryW(folder.c_str(), nullptr);
+    prepare_update_folder();
     post_status(L"Downloading " + tag);
 
     std::wstring host, path, error;

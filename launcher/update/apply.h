@@ -8,6 +8,8 @@
 // --- the steps after the download (update/apply.cpp) ---
 // The release package's place: g_root\cache\update\release.zip, unpacked into ...\x.
 std::wstring update_folder();
+// Removes what an earlier update left in the update folder and makes it afresh.
+void prepare_update_folder();
 // Checks the package in the update folder against digest, unpacks it, backs up the saves,
 // copies the release over g_root and checks the saves again, posting each status on the way.
 // exe is the running launcher's path. False with the text to show in error.

@@ -93,14 +93,24 @@ uint64_t tree_hash(const std::wstring& dir, const std::wstring& rel)
 
 // ---- removal ----
 
-// A link is removed as itself: RemoveDirectory on a junction or directory link takes the
-// link away and leaves its target, DeleteFile does the same for a file link.
+// A junction or symbolic link is removed as itself, through a handle to the link (not to
+// what it points at) marked for deletion. DeleteFile is not used on links: Wine, given a link
+// to a file, deletes the file it points at.
+static void remove_link(const std::wstring& path)
+{
+    HANDLE h = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    CloseHandle(h);
+}
+
 static void remove_entry(const std::wstring& path, DWORD attrs)
 {
     bool dir = attrs & FILE_ATTRIBUTE_DIRECTORY;
     if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
-        if (dir) RemoveDirectoryW(path.c_str());
-        else DeleteFileW(path.c_str());
+        remove_link(path);
         return;
     }
     if (attrs & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
