@@ -45,7 +45,7 @@ void split_lines(LineSplitter& s, const char* data, size_t n, const std::functio
         size_t end = (size_t)((const char*)lf - data);
         const char* text;
         size_t len;
-        if (s.pending.empty() && !s.overlong) {
+        if (s.pending.empty() && !s.overlong && end - start <= kMaxLineBytes) {
             text = data + start;  // the whole line came in this read: no copy
             len = end - start;
         } else {
