@@ -221,5 +221,28 @@ class BadAnswers(unittest.TestCase):
             service.set_answer()
 
 
+class WhileInstalling(unittest.TestCase):
+    def test_check_for_updates_waits_for_an_installer_left_running(self):
+        release = make_release("0.0.7", installed=True)
+        put_installer_standin(release, "say @step 1 3 Checking\nsleep 60000\nexit 0\n")
+        launcher = Launcher(release).start()
+        try:
+            launcher.wait_window()
+            # Installation > Verify installation starts a run; Esc asks to stop it, Esc again says No
+            launcher.key("Right", "Right", "Right", "Down", "Down", "Return")
+            wait_for(lambda: release.exists("python/args.txt"), timeout=30, what="the installer to start")
+            launcher.key("Escape", "Escape")
+            asked = len([q for q in service.requests() if q["path"].startswith("/repos/")])
+            open_check_for_updates(launcher)
+            text = wait_for(lambda: (lambda t: t if "Let it finish" in t else None)(
+                read_screen(launcher, "update_while_installing")), timeout=30, step=0.5, what="the refusal")
+            self.assertIn("still running", text)
+            self.assertEqual(len([q for q in service.requests() if q["path"].startswith("/repos/")]), asked,
+                             "the release service was not asked")
+        finally:
+            close_launcher(launcher)
+            release.cleanup()
+
+
 if __name__ == "__main__":
     unittest.main()
