@@ -1,12 +1,10 @@
-// The release check: the updater record, the check thread that asks the release service
-// for its latest release and picks the Windows package, the small JSON reader it uses,
-// the installed version and how versions compare, and what the main loop does with the
-// results the update workers post.
+// The release check: the thread that asks the release service for its latest release and
+// picks the Windows package, the small JSON reader it uses, the installed version and how
+// versions compare, and what the main loop does with the results the update workers post.
 #include "update/update.h"
 #include "install/install.h"
 #include "menu/navigation.h"
 #include "shell/shell.h"
-#include <cwchar>
 #include <cwctype>
 #include <thread>
 #include <vector>
