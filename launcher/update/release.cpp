@@ -5,6 +5,7 @@
 #include "install/install.h"
 #include "menu/navigation.h"
 #include "shell/shell.h"
+#include <cwchar>
 #include <cwctype>
 #include <thread>
 #include <vector>
@@ -255,6 +256,16 @@ void update_fail(const std::wstring& text)
     g_upd.ok = false;
 }
 
+std::wstring path_safe_tag(const std::wstring& tag)
+{
+    // the update names its save backup after the tag: no separators or reserved characters
+    // from the service may reach that path
+    std::wstring out = tag;
+    for (wchar_t& c : out)
+        if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c)) c = L'_';
+    return out;
+}
+
 void apply_update()
 {
     if (refuse_while_installing()) return;
@@ -269,7 +280,7 @@ void apply_update()
         g_upd.error.clear();
     }
     g_mode = Mode::Updating;
-    start_update_thread(url, tag, digest);
+    start_update_thread(url, path_safe_tag(tag), digest);
 }
 
 // --- taking a result (main loop) ---

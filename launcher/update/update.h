@@ -50,6 +50,9 @@ std::wstring read_text(const std::wstring& path);
 void update_fail(const std::wstring& text);
 void poll_update();
 void apply_update();
+// The tag as the update thread gets it: it becomes part of a folder name, so characters that
+// would make it a path (separators, drive colons, wildcards, control characters) become "_".
+std::wstring path_safe_tag(const std::wstring& tag);
 bool update_running();
 
 // --- application (update/apply.cpp) ---

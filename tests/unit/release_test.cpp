@@ -326,3 +326,17 @@ TEST(update_panel, the_bar_never_runs_past_full_and_amounts_are_whole_binary_meg
         EXPECT_EQ(download_amounts(c.done, c.total), c.amounts) << c.done;
     }
 }
+
+TEST(apply_update, a_tag_from_the_service_cannot_make_the_backup_name_a_path)
+{
+    struct Case { const wchar_t* tag; const wchar_t* safe; };
+    const Case cases[] = {
+        {L"v0.0.8", L"v0.0.8"},
+        {L"v1.0.0-rc.1+build", L"v1.0.0-rc.1+build"},
+        {L"release/v1", L"release_v1"},
+        {L"..\\..\\..\\Users\\Public", L".._.._.._Users_Public"},
+        {L"C:\\x", L"C__x"},
+        {L"v1*?\"<>|\x01", L"v1_______"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(path_safe_tag(c.tag), c.safe) << narrow(c.tag);
+}
