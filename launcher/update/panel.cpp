@@ -4,6 +4,21 @@
 #include "render/render.h"
 #include <cstdio>
 
+float download_fraction(double done, double total)
+{
+    float p = (float)(done / total);
+    return p > 1 ? 1 : p > 0 ? p : 0;  // also a NaN to 0
+}
+
+std::wstring download_amounts(double done, double total)
+{
+    // binary megabytes, rounded to whole ones by the format
+    wchar_t a[64], b[64];
+    swprintf(a, 64, L"%.0f MB", done / 1048576);
+    swprintf(b, 64, L"%.0f MB", total / 1048576);
+    return std::wstring(a) + L" of " + b;
+}
+
 void draw_update_panel()
 {
     std::lock_guard<std::mutex> lock(g_upd.mutex);
@@ -12,13 +27,10 @@ void draw_update_panel()
     draw_text(L"Update", f_h1, 330, 264, 950, 300, D2D1::ColorF(1, 1, 1, 1));
     draw_text(g_upd.status, f_body, 330, 322, 950, 348, D2D1::ColorF(1, 1, 1, 0.9f));
     if (g_upd.bytes_total > 0) {
-        float p = (float)(g_upd.bytes_done / g_upd.bytes_total);
-        p = p < 0 ? 0 : p > 1 ? 1 : p;
+        float p = download_fraction(g_upd.bytes_done, g_upd.bytes_total);
         fill_round(330, 362, 950, 372, 5, D2D1::ColorF(1, 1, 1, 0.12f));
         if (p > 0) fill_round(330, 362, 330 + 620 * p, 372, 5, D2D1::ColorF(1, 0.78f, 0.86f, 0.95f));
-        wchar_t done[64], total[64];
-        swprintf(done, 64, L"%.0f MB", g_upd.bytes_done / 1048576);
-        swprintf(total, 64, L"%.0f MB", g_upd.bytes_total / 1048576);
-        draw_text(std::wstring(done) + L" of " + total, f_small, 330, 380, 950, 402, D2D1::ColorF(1, 1, 1, 0.7f));
+        draw_text(download_amounts(g_upd.bytes_done, g_upd.bytes_total), f_small, 330, 380, 950, 402,
+                  D2D1::ColorF(1, 1, 1, 0.7f));
     }
 }

@@ -1,7 +1,6 @@
-// The release check: the updater record, the check thread that asks the release service
-// for its latest release and picks the Windows package, the small JSON reader it uses,
-// the installed version and how versions compare, and what the main loop does with the
-// results the update workers post.
+// The release check: the thread that asks the release service for its latest release and
+// picks the Windows package, the small JSON reader it uses, the installed version and how
+// versions compare, and what the main loop does with the results the update workers post.
 #include "update/update.h"
 #include "install/install.h"
 #include "menu/navigation.h"
@@ -257,6 +256,16 @@ void update_fail(const std::wstring& text)
     g_upd.ok = false;
 }
 
+std::wstring path_safe_tag(const std::wstring& tag)
+{
+    // the update names its save backup after the tag: no separators or reserved characters
+    // from the service may reach that path
+    std::wstring out = tag;
+    for (wchar_t& c : out)
+        if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c)) c = L'_';
+    return out;
+}
+
 void apply_update()
 {
     if (refuse_while_installing()) return;
@@ -271,7 +280,7 @@ void apply_update()
         g_upd.error.clear();
     }
     g_mode = Mode::Updating;
-    start_update_thread(url, tag, digest);
+    start_update_thread(url, path_safe_tag(tag), digest);
 }
 
 // --- taking a result (main loop) ---

@@ -50,6 +50,9 @@ std::wstring read_text(const std::wstring& path);
 void update_fail(const std::wstring& text);
 void poll_update();
 void apply_update();
+// The tag as the update thread gets it: it becomes part of a folder name, so characters that
+// would make it a path (separators, drive colons, wildcards, control characters) become "_".
+std::wstring path_safe_tag(const std::wstring& tag);
 bool update_running();
 
 // --- application (update/apply.cpp) ---
@@ -59,4 +62,9 @@ int copy_over(const std::wstring& src, const std::wstring& dst, const std::vecto
 uint64_t tree_hash(const std::wstring& dir, const std::wstring& rel);
 
 // --- panel (update/panel.cpp) ---
+// Draws the panel from one locked view of g_upd; the frame calls it without the lock.
 void draw_update_panel();
+// How much of the bar is filled: done / total, 0 to 1.
+float download_fraction(double done, double total);
+// "12 MB of 85 MB", in whole binary megabytes.
+std::wstring download_amounts(double done, double total);

@@ -109,6 +109,9 @@ TEST(http_get, statuses_and_bodies_give_their_results)
         {L"/dl/missing.bin", "", false, L"The update server answered 404."},
         {L"/short/small.bin", nullptr, true, L"The download was cut short."},
         {L"/nolength/small.bin", nullptr, false, L""},
+        {L"/slow/small.bin", nullptr, false, L""},
+        // the status that counts is the final answer's, after the redirect
+        {L"/moved/missing.bin", "", false, L"The update server answered 404."},
     };
     for (const Case& c : cases) {
         std::wstring error;

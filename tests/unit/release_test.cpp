@@ -309,3 +309,34 @@ TEST(installer_running, neither_a_check_nor_an_update_starts_while_an_installer_
     std::lock_guard<std::mutex> lock(g_inst.mutex);
     g_inst.running = false;
 }
+
+TEST(update_panel, the_bar_never_runs_past_full_and_amounts_are_whole_binary_megabytes)
+{
+    struct Case { double done, total; float fraction; const wchar_t* amounts; };
+    const Case cases[] = {
+        {0, 89128960, 0.0f, L"0 MB of 85 MB"},
+        {12582912, 89128960, 12582912.0f / 89128960.0f, L"12 MB of 85 MB"},
+        {500000, 1000000, 0.5f, L"0 MB of 1 MB"},
+        {524287, 1048576, 524287.0f / 1048576.0f, L"0 MB of 1 MB"},
+        {524289, 1048576, 524289.0f / 1048576.0f, L"1 MB of 1 MB"},
+        {3000000, 1000000, 1.0f, L"3 MB of 1 MB"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(download_fraction(c.done, c.total), c.fraction) << c.done;
+        EXPECT_EQ(download_amounts(c.done, c.total), c.amounts) << c.done;
+    }
+}
+
+TEST(apply_update, a_tag_from_the_service_cannot_make_the_backup_name_a_path)
+{
+    struct Case { const wchar_t* tag; const wchar_t* safe; };
+    const Case cases[] = {
+        {L"v0.0.8", L"v0.0.8"},
+        {L"v1.0.0-rc.1+build", L"v1.0.0-rc.1+build"},
+        {L"release/v1", L"release_v1"},
+        {L"..\\..\\..\\Users\\Public", L".._.._.._Users_Public"},
+        {L"C:\\x", L"C__x"},
+        {L"v1*?\"<>|\x01", L"v1_______"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(path_safe_tag(c.tag), c.safe) << narrow(c.tag);
+}
