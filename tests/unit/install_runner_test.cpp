@@ -165,13 +165,13 @@ TEST(runner, output_split_at_odd_places_arrives_as_whole_lines)
     EXPECT_EQ(g_msg_text, failure_text(4, L"Out of space"));
 }
 
-// The process's peak commit charge (Wine reports no private bytes, but this).
-static SIZE_T peak_commit()
+// The process's commit charge (Wine reports neither private bytes nor a true peak).
+static SIZE_T commit()
 {
     PROCESS_MEMORY_COUNTERS pmc = {};
     pmc.cb = sizeof pmc;
     GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
-    return pmc.PeakPagefileUsage;
+    return pmc.PagefileUsage;
 }
 
 TEST(runner, floods_of_output_junk_and_endless_lines_cost_bounded_memory_and_end_right)
@@ -180,9 +180,17 @@ TEST(runner, floods_of_output_junk_and_endless_lines_cost_bounded_memory_and_end
     scenario += "flood 40000 " + std::string(499, 'f') + "\n";  // 20 MB of log
     scenario += "say last words\nexit 3\n";
     Release rel(scenario);
-    SIZE_T before = peak_commit();
+    SIZE_T before = commit(), most = before;
     std::wstring error;
     ASSERT_TRUE(start_install(L"", error, L""));
+    for (int i = 0; i < 3000 && installer_running(); i++) {
+        {
+            std::lock_guard<std::mutex> lock(g_inst.mutex);
+            if (g_inst.finished) break;
+        }
+        most = std::max(most, commit());
+        Sleep(20);
+    }
     EXPECT_EQ(wait_for_end(), 3u);
     {
         std::lock_guard<std::mutex> lock(g_inst.mutex);
@@ -192,7 +200,7 @@ TEST(runner, floods_of_output_junk_and_endless_lines_cost_bounded_memory_and_end
     }
     // the 48 MB line alone would take 48 MB pending and 96 MB widened without the bound
     EXPECT_GT(before, (SIZE_T)0) << "the memory figure is read";
-    EXPECT_LT(peak_commit() - before, (SIZE_T)16 * 1024 * 1024);
+    EXPECT_LT(most - before, (SIZE_T)16 * 1024 * 1024);
     poll_install();
     EXPECT_EQ(g_msg_text, failure_text(3, L""));
 }
