@@ -34,7 +34,6 @@ std::wstring widen(const std::string& s)
     return w;
 }
 
-
 static std::wstring find_interpreter()
 {
     for (const wchar_t* rel : {L"\\python\\python.exe", L"\\.venv\\Scripts\\python.exe"})
