@@ -273,3 +273,14 @@ def processes_under(release):
     needle = release.win().lower()
     out = subprocess.run(["ps", "-eo", "args"], capture_output=True, text=True).stdout
     return [line for line in out.splitlines() if needle in line.lower()]
+
+
+def ocr_area(png, x, y, w, h, scale=3):
+    """The text tesseract reads in one area of a screenshot, enlarged and turned dark on light
+    first, so small or faint text (the log lines' monospace) reads too."""
+    path = Path(str(png)[:-4] + "-area.png")
+    subprocess.run(["convert", str(png), "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                    "-resize", "%d%%" % (scale * 100), "-colorspace", "Gray", "-negate", "-normalize", str(path)],
+                   check=True)
+    r = subprocess.run(["tesseract", str(path), "-", "--psm", "6"], capture_output=True, text=True)
+    return r.stdout

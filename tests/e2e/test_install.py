@@ -4,7 +4,7 @@ at the end, and stopping or a dying launcher ends the installer and its child.""
 import time
 import unittest
 
-from harness import (Launcher, add_installer, close_launcher, installer_args, make_release, ocr,
+from harness import (Launcher, add_installer, close_launcher, installer_args, make_release, ocr, ocr_area,
                      processes_under, wait_for)
 
 SCENARIO = """\
@@ -62,7 +62,8 @@ class Install(unittest.TestCase):
         self.assertIn("Step 1 of 2", text)
         self.assertIn("MB of 512 MB", text)
         self.assertIn("minutes left", text)
-        self.assertIn("Checking the package", text)
+        # the log rows, in the layout's units (the window is 1280 x 720)
+        self.assertIn("Checking the package", ocr_area(shot, 220, 376, 840, 110))
         wait_for(lambda: self.release.exists("game/install_state.json"), timeout=60, what="the installer's end")
         wait_for(lambda: not installers(self.release), timeout=30, what="the installer to exit")
         time.sleep(1.5)
