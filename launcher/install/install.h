@@ -32,6 +32,8 @@ extern bool g_installing_dlc;
 bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstring& dlc);
 std::wstring quote(const std::wstring& s);
 std::wstring widen(const std::string& s);
+// The same conversion into a buffer the caller keeps, so a stream of lines allocates nothing.
+void widen_into(std::wstring& out, const char* s, size_t n);
 // Ends every process of the installer's job with exit code 1, if a job exists.
 void stop_installer();
 // True while a run goes, and after it until poll_install has taken its result: a new

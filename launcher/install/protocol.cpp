@@ -2,6 +2,7 @@
 // state, every other non-empty line is log text. Applies one line to a progress record.
 #include "install/install.h"
 #include <cwchar>
+#include <utility>
 
 // The launcher never calls setlocale, so the C runtime stays in the "C" locale and
 // swscanf reads a full stop as the decimal separator whatever the user's region says.
@@ -42,7 +43,15 @@ void apply_line(InstallRecord& r, const std::wstring& line, uint32_t now)
     } else if (starts_with(line, L"@error ", 7)) {
         r.error = line.substr(7);
     } else if (!line.empty() && line[0] != L'@') {
-        r.log.push_back(line);
+        if (r.log.size() < 5) {
+            r.log.push_back(line);
+            return;
+        }
+        // the oldest line goes; its string takes the new text without a fresh allocation
+        std::wstring reused = std::move(r.log.front());
+        r.log.pop_front();
+        reused.assign(line);
+        r.log.push_back(std::move(reused));
         while (r.log.size() > 5) r.log.pop_front();
     }
 }

@@ -3,6 +3,7 @@
 #include "install/install.h"
 #include "shell/shell.h"
 #include <thread>
+#include <utility>
 #include <vector>
 
 HANDLE g_job = nullptr;
@@ -10,12 +11,26 @@ bool g_installing_dlc = false;
 
 std::wstring quote(const std::wstring& s) { return L"\"" + s + L"\""; }
 
+// Malformed UTF-8 is no error: the converter puts U+FFFD in its place. A text in UTF-16
+// never has more units than its UTF-8 has bytes, so one pass into a buffer of that size
+// does; plain ASCII, the bulk of an installer's output, is copied without the converter.
+void widen_into(std::wstring& out, const char* s, size_t n)
+{
+    out.resize(n);
+    size_t i = 0;
+    while (i < n && (unsigned char)s[i] < 0x80) {
+        out[i] = (wchar_t)s[i];
+        ++i;
+    }
+    if (i == n) return;
+    int len = MultiByteToWideChar(CP_UTF8, 0, s + i, (int)(n - i), &out[i], (int)(n - i));
+    out.resize(i + (size_t)len);
+}
+
 std::wstring widen(const std::string& s)
 {
-    if (s.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), w.data(), n);
+    std::wstring w;
+    widen_into(w, s.data(), s.size());
     return w;
 }
 
@@ -32,11 +47,12 @@ static std::wstring find_interpreter()
 static void read_installer_output(HANDLE out, HANDLE process)
 {
     LineSplitter splitter;
+    std::wstring line;  // reused for every line
     char buf[4096];
     DWORD got = 0;
     while (ReadFile(out, buf, sizeof buf, &got, nullptr) && got > 0) {
-        split_lines(splitter, buf, got, [](const char* text, size_t len) {
-            std::wstring line = widen(std::string(text, len));
+        split_lines(splitter, buf, got, [&line](const char* text, size_t len) {
+            widen_into(line, text, len);
             uint32_t now = GetTickCount();
             std::lock_guard<std::mutex> lock(g_inst.mutex);
             apply_line(g_inst, line, now);

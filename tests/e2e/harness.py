@@ -244,3 +244,43 @@ def close_launcher(launcher):
     """Ends a launcher and whatever it started, so the next test starts clean."""
     launcher.kill()
     end_all_windows_programs()
+
+
+def add_installer(release, scenario_text):
+    """Puts the installer's interpreter stand-in in the release as python/python.exe with the
+    scenario it plays (see tools/installer_standin.cpp for the instructions). A successful
+    'install' instruction copies python/game.exe, the game stand-in when there is one."""
+    target = release.path("python/python.exe")
+    target.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copy2(TOOLS / "python.exe", target)
+    game = TOOLS / "DuskCellforge.exe"
+    if game.exists():
+        shutil.copy2(game, release.path("python/game.exe"))
+    release.write("python/scenario.txt", scenario_text)
+    return target
+
+
+def installer_args(release):
+    """The tokens the stand-in was started with, or None when it has not run."""
+    p = release.path("python/args.txt")
+    if not p.exists():
+        return None
+    return p.read_text(encoding="utf-8").split("\n")[1:-1]
+
+
+def processes_under(release):
+    """Command lines of the running Windows processes started from inside the release folder."""
+    needle = release.win().lower()
+    out = subprocess.run(["ps", "-eo", "args"], capture_output=True, text=True).stdout
+    return [line for line in out.splitlines() if needle in line.lower()]
+
+
+def ocr_area(png, x, y, w, h, scale=3):
+    """The text tesseract reads in one area of a screenshot, enlarged and turned dark on light
+    first, so small or faint text (the log lines' monospace) reads too."""
+    path = Path(str(png)[:-4] + "-area.png")
+    subprocess.run(["convert", str(png), "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                    "-resize", "%d%%" % (scale * 100), "-colorspace", "Gray", "-negate", "-normalize", str(path)],
+                   check=True)
+    r = subprocess.run(["tesseract", str(path), "-", "--psm", "6"], capture_output=True, text=True)
+    return r.stdout

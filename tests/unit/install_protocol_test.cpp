@@ -188,6 +188,26 @@ TEST(widen, malformed_utf8_becomes_replacement_characters_and_empty_stays_empty)
     EXPECT_EQ(widen(std::string("a\0b", 3)), std::wstring(L"a\0b", 3));
 }
 
+TEST(widen, a_reused_buffer_holds_exactly_the_last_line)
+{
+    std::wstring buf;
+    const struct {
+        std::string in;
+        std::wstring out;
+    } lines[] = {
+        {"caf\xC3\xA9 and a longer tail of text", L"caf\u00e9 and a longer tail of text"},
+        {"ab", L"ab"},
+        {"\xE2\x9C\x93\xF0\x9F\x98\x80", L"\u2713\U0001F600"},
+        {"", L""},
+        {"\xC3", L"\uFFFD"},
+    };
+    for (const auto& l : lines) {
+        widen_into(buf, l.in.data(), l.in.size());
+        EXPECT_EQ(buf, l.out);
+        EXPECT_EQ(widen(l.in), l.out);
+    }
+}
+
 // --- the progress panel's figures ---
 
 TEST(progress_figures, the_run_bar_counts_finished_steps_plus_the_current_share)
