@@ -1,0 +1,40 @@
+#!/bin/sh
+# Builds the launcher and starts it under Wine on a sample release folder: on the desktop
+# when there is one; otherwise under an Xvfb of its own, saving a screenshot whose path it
+# prints.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$top/build
+sh "$top/scripts/setup.sh"
+sh "$top/scripts/build.sh" "$build"
+sample=$build/sample-release
+sh "$top/scripts/sample-release.sh" "$build" "$sample"
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+sh "$top/tests/wine-prefix.sh" "$WINEPREFIX"
+cd "$sample"
+
+if [ -n "${DISPLAY:-}" ] && xdotool getmouselocation >/dev/null 2>&1; then
+  echo "Starting the launcher on $DISPLAY in $sample"
+  exec wine "$sample/DuskLauncher.exe"
+fi
+
+. "$top/scripts/xvfb.sh"
+wine "$sample/DuskLauncher.exe" &
+launcher=$!
+cleanup() { kill "$launcher" 2>/dev/null || true; wineserver -k 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true; }
+trap cleanup EXIT
+i=0
+wid=""
+while [ -z "$wid" ] && [ $i -lt 300 ]; do
+  wid=$(xdotool search --onlyvisible --name '^Duskmarrow - Cellforge$' 2>/dev/null | head -n 1 || true)
+  [ -n "$wid" ] || sleep 0.1
+  i=$((i + 1))
+done
+[ -n "$wid" ] || { echo "The launcher window did not appear." >&2; exit 1; }
+sleep 3
+mkdir -p "$build/artifacts"
+shot=$build/artifacts/sample-release.png
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shot"
+echo "No desktop here: the launcher ran under Xvfb ($DISPLAY)."
+echo "Screenshot: $shot"

@@ -1,0 +1,246 @@
+"""End-to-end helper: lays out throwaway release folders, starts the real DuskLauncher.exe
+in them under Wine, finds its window, sends real keys and clicks through the X server,
+reads what the launcher writes and takes screenshots.
+
+The build folder comes from DUSK_BUILD (CTest sets it), the Wine prefix from WINEPREFIX
+(default: the build folder's wineprefix). Without a DISPLAY an Xvfb of its own is started.
+"""
+import atexit
+import configparser
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+SOURCE = Path(os.environ.get("DUSK_SOURCE", Path(__file__).resolve().parents[2]))
+BUILD = Path(os.environ.get("DUSK_BUILD", SOURCE / "build"))
+LAUNCHER_EXE = BUILD / "DuskLauncher.exe"
+TOOLS = BUILD / "tools"
+ARTIFACTS = BUILD / "artifacts"
+WINDOW_TITLE = "Duskmarrow - Cellforge"
+
+ENV = dict(os.environ)
+ENV.setdefault("WINEPREFIX", str(BUILD / "wineprefix"))
+ENV.setdefault("WINEDEBUG", "-all")
+ENV.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+
+
+def _start_xvfb():
+    r, w = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    with os.fdopen(r) as f:
+        display = f.readline().strip()
+    atexit.register(proc.kill)
+    return ":" + display
+
+
+if not ENV.get("DISPLAY"):
+    ENV["DISPLAY"] = _start_xvfb()
+
+
+def win_path(path):
+    """A Linux path as Wine sees it (drive Z: is the Linux root)."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def wait_for(predicate, timeout=20.0, step=0.1, what="condition"):
+    """Polls predicate until it returns something true; returns that, or raises on time-out."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise TimeoutError("timed out waiting for " + what)
+        time.sleep(step)
+
+
+def xdotool(*args, check=False):
+    r = subprocess.run(["xdotool", *map(str, args)], env=ENV, capture_output=True, text=True)
+    if check and r.returncode != 0:
+        raise RuntimeError("xdotool %s failed: %s" % (" ".join(map(str, args)), r.stderr))
+    return r.stdout
+
+
+def windows_named(title, visible_only=False):
+    args = ["search"] + (["--onlyvisible"] if visible_only else []) + ["--name", "^%s$" % re.escape(title)]
+    return [int(w) for w in xdotool(*args).split()]
+
+
+def geometry(wid):
+    """(x, y, width, height) of an X window."""
+    out = xdotool("getwindowgeometry", "--shell", wid)
+    vals = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
+
+
+def run_windows(exe, *args, timeout=60, cwd=None):
+    """Runs a Windows program under Wine and returns its exit code."""
+    r = subprocess.run(["wine", str(exe), *map(str, args)], env=ENV, cwd=cwd, timeout=timeout,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return r.returncode
+
+
+def end_all_windows_programs():
+    """Ends every process of the test prefix (wineserver -k) and waits for them."""
+    subprocess.run(["wineserver", "-k"], env=ENV, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=ENV, stderr=subprocess.DEVNULL)
+
+
+def screenshot_of_area(name, x, y, w, h):
+    ARTIFACTS.mkdir(parents=True, exist_ok=True)
+    path = ARTIFACTS / (name + ".png")
+    subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", str(path)],
+                   env=ENV, check=True)
+    return path
+
+
+def pixel(png, x, y):
+    """The (r, g, b) of one pixel of a PNG, 0 to 255."""
+    out = subprocess.run(["convert", str(png), "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
+                         capture_output=True, text=True, check=True).stdout
+    m = re.search(r"#([0-9A-Fa-f]{6})", out)
+    h = m.group(1)
+    return int(h[0:2], 16), int(h[2:4], 16), int(h[4:6], 16)
+
+
+def ocr(png):
+    """The text tesseract reads in a screenshot."""
+    r = subprocess.run(["tesseract", str(png), "-", "--psm", "3"], capture_output=True, text=True)
+    return r.stdout
+
+
+class Release:
+    """A throwaway release folder: DuskLauncher.exe, tools/install.py and version.txt."""
+
+    def __init__(self, root):
+        self.root = Path(root)
+
+    def path(self, rel=""):
+        return self.root / rel if rel else self.root
+
+    def win(self, rel=""):
+        return win_path(self.path(rel))
+
+    def write(self, rel, data):
+        p = self.path(rel)
+        p.parent.mkdir(parents=True, exist_ok=True)
+        if isinstance(data, str):
+            data = data.encode("utf-8")
+        p.write_bytes(data)
+        return p
+
+    def read(self, rel):
+        return self.path(rel).read_bytes()
+
+    def exists(self, rel):
+        return self.path(rel).exists()
+
+    def ini(self, name="config.ini"):
+        """The INI file as the profile functions wrote it (ANSI or UTF-16 with a BOM)."""
+        cp = configparser.ConfigParser(interpolation=None, strict=False)
+        cp.optionxform = str
+        p = self.path(name)
+        if p.exists():
+            raw = p.read_bytes()
+            text = raw.decode("utf-16") if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else raw.decode("utf-8", "replace")
+            cp.read_string(text)
+        return cp
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def make_release(version="0.0.7", installed=False, parent=None):
+    base = Path(parent) if parent else BUILD / "e2e-tmp"
+    base.mkdir(parents=True, exist_ok=True)
+    rel = Release(tempfile.mkdtemp(prefix="release-", dir=base))
+    shutil.copy2(LAUNCHER_EXE, rel.path("DuskLauncher.exe"))
+    rel.write("tools/install.py", "# the installer of this release\n")
+    if version is not None:
+        rel.write("version.txt", version + "\n")
+    if installed:
+        install_game(rel)
+    return rel
+
+
+def install_game(release):
+    """Makes the release count as installed: the game executable and the installer's state."""
+    game = TOOLS / "DuskCellforge.exe"
+    target = release.path("build-mingw/DuskCellforge.exe")
+    target.parent.mkdir(parents=True, exist_ok=True)
+    if game.exists():
+        shutil.copy2(game, target)
+    else:
+        target.write_bytes(b"MZ not a real game")
+    release.write("game/install_state.json", '{"done": ["extract", "firmware", "build"]}\n')
+
+
+class Launcher:
+    """One DuskLauncher.exe process under Wine, started in a release folder."""
+
+    def __init__(self, release, args=(), exe="DuskLauncher.exe"):
+        self.release = release
+        self.args = list(args)
+        self.exe = release.path(exe)
+        self.proc = None
+        self.wid = None
+
+    def start(self):
+        self.proc = subprocess.Popen(["wine", str(self.exe), *self.args], cwd=str(self.release.root), env=ENV,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self
+
+    def wait_window(self, timeout=30, visible=True):
+        """The X window of the launcher, once it shows."""
+        self.wid = wait_for(lambda: (windows_named(WINDOW_TITLE, visible_only=visible) or [None])[0],
+                            timeout=timeout, what="the launcher window")
+        return self.wid
+
+    def visible(self):
+        return self.wid in windows_named(WINDOW_TITLE, visible_only=True)
+
+    def key(self, *names, delay=0.15):
+        """Real key presses through the X server, one at a time."""
+        for n in names:
+            xdotool("key", "--window", self.wid, n, check=True)
+            time.sleep(delay)
+
+    def to_pixels(self, x, y):
+        """A point of the 1280 x 720 layout as window pixels, letterbox included."""
+        _, _, w, h = geometry(self.wid)
+        s = min(w / 1280.0, h / 720.0)
+        return int(round((w - 1280 * s) / 2 + x * s)), int(round((h - 720 * s) / 2 + y * s))
+
+    def click(self, x, y, delay=0.3):
+        px, py = self.to_pixels(x, y)
+        xdotool("mousemove", "--window", self.wid, px, py, check=True)
+        xdotool("click", "--window", self.wid, 1, check=True)
+        time.sleep(delay)
+
+    def screenshot(self, name, settle=0.5):
+        time.sleep(settle)
+        x, y, w, h = geometry(self.wid)
+        return screenshot_of_area(name, x, y, w, h)
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def wait_exit(self, timeout=30):
+        return self.proc.wait(timeout=timeout)
+
+    def kill(self):
+        if self.running():
+            self.proc.kill()
+            self.proc.wait()
+
+
+def close_launcher(launcher):
+    """Ends a launcher and whatever it started, so the next test starts clean."""
+    launcher.kill()
+    end_all_windows_programs()
