@@ -14,7 +14,7 @@ work=$(mktemp -d /tmp/dusk-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 win() { echo "Z:$1" | tr / '\\'; }
 now() { date +%s.%N; }
-since() { echo "$(now) - $1" | bc; }
+since() { printf "%.2f" "$(echo "$(now) - $1" | bc)"; }
 
 echo "making the release package and the game folder in $work ..."
 python3 - "$work" "$driver" <<'EOF'
@@ -81,11 +81,12 @@ stages() {
   s=$work/stages
   mkdir -p "$s/x"
   echo "launcher stages (Wine, inside the process):"
+  echo "  sha256        $(wine "$driver" sha256 "$(win "$zip")" 2>&1 >/dev/null) s (the package, CNG)"
   echo "  unpack        $(wine "$driver" unpack "$(win "$zip")" "$(win "$s/x")" 2>&1 >/dev/null) s"
   echo "  copy release  $(wine "$driver" copy "$(win "$s/x")" "$(win "$s/copy")" 2>&1 >/dev/null) s"
   echo "  hash release  $(wine "$driver" hash "$(win "$s/x")" 2>&1 >/dev/null) s (1 GB, FNV-1a byte by byte)"
   echo "  hash saves    $(wine "$driver" hash "$(win "$work/template/gamedata")" 2>&1 >/dev/null) s (100 MB)"
-  rm -rf "$s"
+  echo "  remove        $(wine "$driver" remove "$(win "$s")" 2>&1 >/dev/null) s (unpacked and copied release)"
   mkdir -p "$s"
   echo "Linux stages:"
   t0=$(now); sha256sum "$zip" >/dev/null; echo "  sha256sum     $(since "$t0") s"
@@ -93,7 +94,7 @@ stages() {
   t0=$(now); cp -r "$s/x" "$s/copy"; echo "  cp -r release $(since "$t0") s"
   t0=$(now); (cd "$s/x" && find . -type f | LC_ALL=C sort | xargs cat | sha256sum >/dev/null)
   echo "  hash release  $(since "$t0") s (sha256 of the sorted files)"
-  rm -rf "$s"
+  t0=$(now); rm -rf "$s"; echo "  rm -rf        $(since "$t0") s"
 }
 
 ours 1

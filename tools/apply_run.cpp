@@ -2,7 +2,7 @@
 // random moments and time it. Copied into a game folder as its DuskLauncher.exe it is also a
 // launcher that starts: with no arguments it exits 0 at once.
 //   apply_run apply ROOT PACKAGE TAG [DIGEST]   the package stands in for the download
-//   apply_run remove FOLDER | unpack ZIP FOLDER | copy SRC DST | hash FOLDER
+//   apply_run remove FOLDER | unpack ZIP FOLDER | copy SRC DST | hash FOLDER | sha256 FILE
 // Each prints how long its work took, in seconds, on standard error.
 #include "update/apply.h"
 #include "update/update.h"
@@ -48,9 +48,10 @@ int wmain(int argc, wchar_t** argv)
     else if (verb == L"unpack" && argc == 4) rc = unpack_zip(argv[2], argv[3]) ? 0 : 1;
     else if (verb == L"copy" && argc == 4) rc = copy_over(argv[2], argv[3], {}, 0) == 0 ? 0 : 1;
     else if (verb == L"hash" && argc == 3) printf("%016llx\n", (unsigned long long)tree_hash(argv[2], L""));
+    else if (verb == L"sha256" && argc == 3) printf("%s\n", file_sha256(argv[2]).c_str());
     else {
         fprintf(stderr, "usage: apply_run apply ROOT PACKAGE TAG [DIGEST] | remove FOLDER | unpack ZIP FOLDER"
-                        " | copy SRC DST | hash FOLDER\n");
+                        " | copy SRC DST | hash FOLDER | sha256 FILE\n");
         return 2;
     }
     fprintf(stderr, "%.3f\n", seconds_since(t0));
