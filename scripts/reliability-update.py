@@ -61,12 +61,14 @@ def make_package(work, new_exe):
     rnd = random.Random(7)
     with zipfile.ZipFile(package, "w", zipfile.ZIP_DEFLATED) as z:
         top = "DuskCellforge-0.0.8/"
-        z.writestr(top + "DuskLauncher.exe", new_exe)
         z.writestr(top + "version.txt", "0.0.8")
         z.writestr(top + "tools/install.py", "new installer")
         for i in range(800):  # enough files that the copy takes a while
             data = bytes(rnd.getrandbits(8) for _ in range(2000)) * 40
-            z.writestr(f"{top}python/lib/m{i // 50}/f{i}.pyd", data)
+            z.writestr(f"{top}assets/m{i // 50}/f{i}.pak", data)
+        # Windows and Wine list a folder in name order, so "assets" comes before the launcher:
+        # a copy in listing order would reach the launcher only after all of it
+        z.writestr(top + "DuskLauncher.exe", new_exe)
     return package
 
 
