@@ -1,6 +1,6 @@
 // The installer's output as the reader thread takes it: the pipe's bytes in reads of any
-// size through the line splitter, each line widened from UTF-8 and applied to a progress
-// record. The first input byte sets how the reads are cut.
+// size through the line splitter, each line widened from UTF-8 into the one reused buffer
+// and applied to a progress record. The first input byte sets how the reads are cut.
 #include "install/install.h"
 #include <cstdlib>
 #include <vector>
@@ -20,11 +20,14 @@ static std::vector<std::string> split_all(const uint8_t* data, size_t size, unsi
 {
     LineSplitter s;
     std::vector<std::string> lines;
+    std::wstring line;  // reused for every line, as the reader does
     auto take = [&](const char* text, size_t len) {
         if (len > kMaxLineBytes) abort();
         lines.emplace_back(text, len);
         if (r) {
-            apply_line(*r, widen(std::string(text, len)), 1000);
+            widen_into(line, text, len);
+            if (line != widen(std::string(text, len))) abort();  // nothing carried over from the last line
+            apply_line(*r, line, 1000);
             check_record(*r);
         }
     };

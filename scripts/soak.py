@@ -22,6 +22,7 @@ build-soak/, with its own Wine prefix that trusts the test certificate authority
 
   python3 scripts/soak.py                       the full run (10 + 10 minutes, 100 + 100 runs)
   python3 scripts/soak.py --menu 60 --hidden 60 --installs 10 --checks 10    a short one
+  python3 scripts/soak.py --own-network ...     the same in a network namespace of its own
 
 Writes build-soak/soak/samples.csv and summary.json, prints a table; exits 1 on growth.
 """
@@ -44,6 +45,18 @@ BUILD = TOP / "build-soak"
 HANDLE_SLACK = 3
 THREAD_SLACK = 1
 COMMITTED_SLACK = 2 * 1024 * 1024
+
+
+def in_own_network(lock):
+    """Runs this script again in a network namespace of its own, with only the loopback, so
+    that its port 443 is not the one other test runs on this machine queue for. Returns the
+    exit code of that run, or None when this already is it."""
+    if os.environ.get("DUSK_OWN_NETWORK") == "1":
+        return None
+    env = dict(os.environ, DUSK_OWN_NETWORK="1", DUSK_RELEASE_SERVER_LOCK=str(lock))
+    env.pop("DISPLAY", None)  # an X server reached through the old namespace's sockets may not answer here
+    return subprocess.call(["unshare", "-n", "sh", "-c", 'ip link set lo up && exec "$@"', "sh", sys.executable,
+                            *[a for a in sys.argv if a != "--own-network"]], env=env)
 
 
 def build():
@@ -70,7 +83,16 @@ def main():
     p.add_argument("--warmup", type=int, default=5, help="runs of a row before its baseline is taken")
     p.add_argument("--idle", action="store_true", help="no keys in the menu phase")
     p.add_argument("--no-build", action="store_true")
+    p.add_argument("--own-network", action="store_true",
+                   help="run in a network namespace of its own (root), clear of other runs' port 443")
     args = p.parse_args()
+    if args.own_network:
+        if not args.no_build:
+            build()
+            sys.argv.append("--no-build")
+        code = in_own_network(BUILD / "release-server.lock")
+        if code is not None:
+            return code
 
     if not args.no_build:
         build()

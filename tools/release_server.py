@@ -52,7 +52,8 @@ import time
 
 LATEST = "/repos/jvarden/DuskCellforge/releases/latest"
 OWNER = "jvarden"
-LOCK_FILE = "/tmp/dusk-release-server-443.lock"
+# a run in a network namespace of its own has a port 443 of its own and names its own lock
+LOCK_FILE = os.environ.get("DUSK_RELEASE_SERVER_LOCK", "/tmp/dusk-release-server-443.lock")
 BLOCK = 1 << 20
 
 
