@@ -107,8 +107,19 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     int failures = put_new_launcher_in_place(release, exe);
     std::vector<std::wstring> keep = kept_names();
     keep.push_back(base_name(exe));  // already in place
+    keep.push_back(L"version.txt");  // goes in only over a whole copy, below
     failures += copy_over(release, g_root, keep, 0);
     if (!file_exists(exe)) MoveFileW((exe + L".old").c_str(), exe.c_str());
+    // a copy cut short (files in use, a full disk) keeps the old version.txt, so the next check
+    // offers this release again and the retry the message asks for can happen
+    if (failures == 0) {
+        std::wstring version = g_root + L"\\version.txt";
+        if (CopyFileW((release + L"\\version.txt").c_str(), version.c_str(), FALSE)) {
+            if (g_after_copy) g_after_copy(version);
+        } else {
+            failures = 1;
+        }
+    }
     if (failures > 0) {
         error = std::to_wstring(failures) + L" files could not be replaced. Close the game and try again.";
         return false;
