@@ -12,3 +12,8 @@ mkdir -p "$target/tools"
 cp "$build/DuskLauncher.exe" "$target/"
 printf '# The installer of this release (played by the bundled interpreter stand-in).\n' > "$target/tools/install.py"
 printf '0.0.7\n' > "$target/version.txt"
+# the game: the installer stand-in copies python\game.exe into build-mingw on a successful install
+if [ -f "$build/tools/DuskCellforge.exe" ]; then
+  mkdir -p "$target/python"
+  cp "$build/tools/DuskCellforge.exe" "$target/python/game.exe"
+fi
