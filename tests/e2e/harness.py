@@ -256,9 +256,13 @@ LAUNCHER_CLASS = "DuskLauncher"
 def windows_of_class(cls):
     """How Windows sees the top-level windows of a class: a list of dicts with rect
     (left, top, right, bottom), topmost, visible, iconic and foreground."""
-    r = subprocess.run(["wine", str(WINDOW_PROBE), cls], env=ENV, capture_output=True, text=True, timeout=60)
+    # a file, not a pipe: a wineserver this call starts would hold a pipe open long after
+    with tempfile.TemporaryFile(mode="w+") as out:
+        subprocess.run(["wine", str(WINDOW_PROBE), cls], env=ENV, stdout=out, stderr=subprocess.DEVNULL, timeout=60)
+        out.seek(0)
+        text = out.read()
     found = []
-    for line in r.stdout.splitlines():
+    for line in text.splitlines():
         fields = dict(f.split("=", 1) for f in line.split() if "=" in f)
         if "rect" not in fields:
             continue
