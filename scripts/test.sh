@@ -5,7 +5,11 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build
 sh "$top/scripts/setup.sh"
-sh "$top/scripts/build.sh" "$build"
+# the launcher under test asks the loopback release stand-in, not the real service
+if [ -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -DDUSK_UPDATE_HOST=localhost >/dev/null
+fi
+sh "$top/scripts/build.sh" "$build" -DDUSK_UPDATE_HOST=localhost
 . "$top/scripts/xvfb.sh"
 export WINEPREFIX="$build/wineprefix"
 cleanup() { wineserver -k 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true; }

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -33,11 +34,27 @@ std::wstring quote(const std::wstring& s);
 std::wstring widen(const std::string& s);
 // Ends every process of the installer's job with exit code 1, if a job exists.
 void stop_installer();
+// True while a run goes, and after it until poll_install has taken its result: a new
+// run then would overwrite the record of the one the user has not yet heard about.
 bool installer_running();
 
 // --- protocol (install/protocol.cpp) ---
 // Applies one output line (line end stripped) to the record; the caller holds its mutex.
 void apply_line(InstallRecord& r, const std::wstring& line, uint32_t now);
+// The start state of a run, as start_install sets it.
+void reset_record(InstallRecord& r, uint32_t now);
+
+// --- line splitting (install/line_splitter.cpp) ---
+// The longest line kept whole, in bytes; the rest of a longer line is dropped.
+constexpr size_t kMaxLineBytes = 64 * 1024;
+// Output bytes not yet ended by a line feed, across reads of the pipe.
+struct LineSplitter {
+    std::string pending;
+    bool overlong = false;  // pending holds the cut head of a line whose rest is dropped
+};
+// Appends one read's bytes and calls line(text, length) for every line now complete,
+// its CR LF or LF stripped. Text after the last line feed waits for the next read.
+void split_lines(LineSplitter& s, const char* data, size_t n, const std::function<void(const char*, size_t)>& line);
 
 // --- flow (install/flow.cpp) ---
 bool game_installed();
@@ -52,4 +69,16 @@ void install_action();
 std::wstring failure_text(uint32_t exit_code, const std::wstring& error);
 
 // --- progress screen (install/progress_screen.cpp) ---
+// Draws the panel from one locked view of g_inst.
 void draw_install_panel();
+// What the panel shows, worked out from the record's figures.
+std::wstring step_line(int32_t step, int32_t steps, const std::wstring& name);
+float run_fraction(int32_t step, int32_t steps, double done, double total);
+float step_fraction(double done, double total);
+// "120 MB of 512 MB" above 4 MiB, "12 of 40" otherwise.
+std::wstring amounts_text(double done, double total);
+// The time left in the step after elapsed_ms of it, with its three leading blanks, or
+// empty while there is nothing to estimate from.
+std::wstring estimate_text(double done, double total, uint32_t elapsed_ms);
+// A log line as drawn: 120 characters at most.
+std::wstring log_row(const std::wstring& line);

@@ -1,6 +1,9 @@
-// The installer runner (placeholder until installation lands).
+// The installer runner: starts the bundled interpreter on tools\install.py inside one job
+// object, and a reader thread that turns its output into lines for the progress record.
 #include "install/install.h"
 #include "shell/shell.h"
+#include <thread>
+#include <vector>
 
 HANDLE g_job = nullptr;
 bool g_installing_dlc = false;
@@ -16,10 +19,105 @@ std::wstring widen(const std::string& s)
     return w;
 }
 
-bool start_install(const std::wstring&, std::wstring& error, const std::wstring&)
+static std::wstring find_interpreter()
 {
-    error = L"Could not start the installer.";
-    return false;
+    for (const wchar_t* rel : {L"\\python\\python.exe", L"\\.venv\\Scripts\\python.exe"})
+        if (file_exists(g_root + rel)) return g_root + rel;
+    return {};
+}
+
+// Reads the output until every write end is closed, then records the exit code. The
+// pipe stays open while any child that inherited the write end lives, so the end of a
+// run is the end of the installer and of everything it left behind.
+static void read_installer_output(HANDLE out, HANDLE process)
+{
+    LineSplitter splitter;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(out, buf, sizeof buf, &got, nullptr) && got > 0) {
+        split_lines(splitter, buf, got, [](const char* text, size_t len) {
+            std::wstring line = widen(std::string(text, len));
+            uint32_t now = GetTickCount();
+            std::lock_guard<std::mutex> lock(g_inst.mutex);
+            apply_line(g_inst, line, now);
+        });
+    }
+    CloseHandle(out);
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 1;
+    if (!GetExitCodeProcess(process, &code)) code = 1;
+    CloseHandle(process);
+    std::lock_guard<std::mutex> lock(g_inst.mutex);
+    g_inst.running = false;
+    g_inst.finished = true;
+    g_inst.exit_code = code;
+}
+
+static void ensure_job()
+{
+    if (g_job) return;
+    g_job = CreateJobObjectW(nullptr, nullptr);
+    if (!g_job) return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(g_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
+bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstring& dlc)
+{
+    // one run at a time: the callers bring the user to the running one instead
+    if (installer_running()) {
+        error = L"The installer is already running.";
+        return false;
+    }
+    std::wstring python = find_interpreter();
+    if (python.empty()) {
+        error = L"The bundled Python is missing (python\\python.exe). Download the release again.";
+        return false;
+    }
+    std::wstring cmd = quote(python) + L" -u " + quote(g_root + L"\\tools\\install.py");
+    if (!pkg.empty()) cmd += L" " + quote(L"--pkg=" + pkg);
+    if (!dlc.empty()) cmd += L" " + quote(L"--dlc=" + dlc);
+    g_installing_dlc = !dlc.empty();
+
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE read_end = nullptr, write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &sa, 0)) {
+        error = L"Could not start the installer.";
+        return false;
+    }
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = write_end;
+    si.hStdError = write_end;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    std::vector<wchar_t> writable(cmd.begin(), cmd.end());
+    writable.push_back(L'\0');
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                        nullptr, g_root.c_str(), &si, &pi)) {
+        CloseHandle(read_end);
+        CloseHandle(write_end);
+        error = L"Could not start the installer.";
+        return false;
+    }
+    CloseHandle(write_end);
+
+    // assigned while still suspended, so whatever it starts is born inside the job
+    ensure_job();
+    if (g_job) AssignProcessToJobObject(g_job, pi.hProcess);
+    ResumeThread(pi.hThread);
+    CloseHandle(pi.hThread);
+
+    {
+        std::lock_guard<std::mutex> lock(g_inst.mutex);
+        reset_record(g_inst, GetTickCount());
+    }
+    std::thread(read_installer_output, read_end, pi.hProcess).detach();
+    return true;
 }
 
 void stop_installer()
@@ -30,5 +128,5 @@ void stop_installer()
 bool installer_running()
 {
     std::lock_guard<std::mutex> lock(g_inst.mutex);
-    return g_inst.running;
+    return g_inst.running || g_inst.finished;
 }

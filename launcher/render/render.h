@@ -26,17 +26,53 @@ extern IDWriteTextFormat* f_mono;
 // the render target's size in its own units, and the content scale
 extern float g_w, g_h, g_scale;
 
-void create_factories();
+// --- palette: straight (not premultiplied) colours by role ---
+constexpr D2D1_COLOR_F white(float a) { return {1.0f, 1.0f, 1.0f, a}; }
+constexpr D2D1_COLOR_F black(float a) { return {0.0f, 0.0f, 0.0f, a}; }
+constexpr D2D1_COLOR_F kClear = {0.03f, 0.015f, 0.03f, 1.0f};
+constexpr D2D1_COLOR_F kValueText = {1.0f, 0.86f, 0.90f, 0.85f};
+constexpr D2D1_COLOR_F kPanelFill = {0.07f, 0.025f, 0.045f, 1.0f};
+constexpr D2D1_COLOR_F kPanelBorder = {1.0f, 0.78f, 0.85f, 0.35f};
+constexpr D2D1_COLOR_F kDialogHint = {1.0f, 0.86f, 0.90f, 0.90f};
+constexpr D2D1_COLOR_F kCheckMark = {1.0f, 0.80f, 0.86f, 0.95f};
+constexpr D2D1_COLOR_F kBarTrack = {1.0f, 1.0f, 1.0f, 0.12f};
+constexpr D2D1_COLOR_F kBarFill = {1.0f, 0.78f, 0.86f, 0.95f};
+constexpr D2D1_COLOR_F kPanelText = {1.0f, 1.0f, 1.0f, 0.9f};
+constexpr D2D1_COLOR_F kPanelSecondary = {1.0f, 1.0f, 1.0f, 0.7f};
+constexpr D2D1_COLOR_F ribbon_fill(int i) { return {1.0f, 0.72f, 0.80f, 0.045f + 0.02f * i}; }
+constexpr D2D1_COLOR_F ribbon_crest(int i) { return {1.0f, 0.80f, 0.86f, 0.28f - 0.06f * i}; }
+
+// --- resources (render/resources.cpp) ---
+void create_factories();  // the two factories and the ten text formats, once
+void create_render_target();
 void release_render_target();
+// Reads the target's size into g_w, g_h and g_scale; call after BeginDraw.
+void update_layout();
+void use_background_space();  // the logical canvas stretched over the whole window
+void use_content_space();     // the logical canvas scaled uniformly and centred
 // One frame: background, header, and the body of the current mode.
 void draw_frame();
 void draw_menu(float t);
 void draw_dialog(bool yes_no);
 void draw_choice_picker();
 
-// A point in client pixels as a point of the logical layout, through the render
-// target's own DPI and the letterbox.
+// A point in client pixels as a point of the logical layout: pixels to the target's units
+// through its DPI, then through the letterbox of a target w x h units at content scale s.
+D2D1_POINT_2F client_to_logical(int x, int y, float dpi, float w, float h, float s);
+// The same with the live target's DPI (96 while there is none) and the layout globals.
 D2D1_POINT_2F client_to_logical(int x, int y);
+
+// --- frame pieces that are plain arithmetic (render/frame.cpp) ---
+// One eased step toward target: a fifth (cat) or 0.22 (items) of the way, snapping within 0.002.
+float ease_toward(float pos, float target, float rate);
+float category_alpha(float d);  // d = distance from the animated category position
+float item_top(float d);        // d = distance from the animated selection position
+float ribbon_top(int i, float x, float t);
+float ribbon_bottom(int i, float x, float t);
+// "DD/MM  HH:MM" of a local time
+std::wstring clock_text(const SYSTEMTIME& now);
+// Top of the choice picker's panel for a setting with n choices; its height is 96 + 40 n.
+float picker_top(int n);
 
 // primitives over the one recoloured brush, in the current transform
 void fill_rect(float x0, float y0, float x1, float y1, D2D1_COLOR_F c);

@@ -1,6 +1,9 @@
-// Drawing resources (placeholder until the renderer lands): factories and a plain clear.
+// The drawing objects: two factories and ten text formats made once, the render target
+// with its two brushes made on the first frame and again after a lost device, and the
+// 1280 x 720 logical canvas's scale and letterbox.
 #include "render/render.h"
 #include "shell/shell.h"
+#include <algorithm>
 
 ID2D1Factory* g_d2d = nullptr;
 IDWriteFactory* g_dw = nullptr;
@@ -10,10 +13,70 @@ ID2D1LinearGradientBrush* g_bg = nullptr;
 IDWriteTextFormat *f_small, *f_cat, *f_item, *f_item_sel, *f_desc, *f_h1, *f_body, *f_icon_cat, *f_icon_item, *f_mono;
 float g_w = 1280.0f, g_h = 720.0f, g_scale = 1.0f;
 
+// Sizes are logical units: text is drawn under the content transform and scales with it.
+static const struct {
+    IDWriteTextFormat** format;
+    const wchar_t* family;
+    DWRITE_FONT_WEIGHT weight;
+    float size;
+    DWRITE_TEXT_ALIGNMENT align;
+    DWRITE_PARAGRAPH_ALIGNMENT paragraph;
+} kFormats[] = {
+    // format       family                weight                          size  text                               paragraph
+    {&f_small,     L"Segoe UI",          DWRITE_FONT_WEIGHT_NORMAL,      15,   DWRITE_TEXT_ALIGNMENT_LEADING,     DWRITE_PARAGRAPH_ALIGNMENT_NEAR},
+    {&f_cat,       L"Segoe UI",          DWRITE_FONT_WEIGHT_SEMI_BOLD,   18,   DWRITE_TEXT_ALIGNMENT_CENTER,      DWRITE_PARAGRAPH_ALIGNMENT_NEAR},
+    {&f_item,      L"Segoe UI",          DWRITE_FONT_WEIGHT_NORMAL,      21,   DWRITE_TEXT_ALIGNMENT_LEADING,     DWRITE_PARAGRAPH_ALIGNMENT_CENTER},
+    {&f_item_sel,  L"Segoe UI",          DWRITE_FONT_WEIGHT_SEMI_BOLD,   25,   DWRITE_TEXT_ALIGNMENT_LEADING,     DWRITE_PARAGRAPH_ALIGNMENT_CENTER},
+    {&f_desc,      L"Segoe UI",          DWRITE_FONT_WEIGHT_NORMAL,      15,   DWRITE_TEXT_ALIGNMENT_LEADING,     DWRITE_PARAGRAPH_ALIGNMENT_NEAR},
+    {&f_h1,        L"Segoe UI",          DWRITE_FONT_WEIGHT_SEMI_BOLD,   26,   DWRITE_TEXT_ALIGNMENT_LEADING,     DWRITE_PARAGRAPH_ALIGNMENT_NEAR},
+    {&f_body,      L"Segoe UI",          DWRITE_FONT_WEIGHT_NORMAL,      17,   DWRITE_TEXT_ALIGNMENT_LEADING,     DWRITE_PARAGRAPH_ALIGNMENT_NEAR},
+    {&f_icon_cat,  L"Segoe MDL2 Assets", DWRITE_FONT_WEIGHT_NORMAL,      46,   DWRITE_TEXT_ALIGNMENT_CENTER,      DWRITE_PARAGRAPH_ALIGNMENT_NEAR},
+    {&f_icon_item, L"Segoe MDL2 Assets", DWRITE_FONT_WEIGHT_NORMAL,      30,   DWRITE_TEXT_ALIGNMENT_CENTER,      DWRITE_PARAGRAPH_ALIGNMENT_CENTER},
+    {&f_mono,      L"Consolas",          DWRITE_FONT_WEIGHT_NORMAL,      13,   DWRITE_TEXT_ALIGNMENT_LEADING,     DWRITE_PARAGRAPH_ALIGNMENT_NEAR},
+};
+
+// the background gradient, top to bottom
+static const D2D1_GRADIENT_STOP kBgStops[] = {
+    {0.0f, {0.22f, 0.05f, 0.10f, 1.0f}},
+    {0.55f, {0.10f, 0.03f, 0.07f, 1.0f}},
+    {1.0f, {0.03f, 0.015f, 0.03f, 1.0f}},
+};
+
 void create_factories()
 {
     D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, &g_d2d);
     DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory), reinterpret_cast<IUnknown**>(&g_dw));
+    if (!g_dw) return;
+    for (const auto& f : kFormats) {
+        IDWriteTextFormat* format = nullptr;
+        g_dw->CreateTextFormat(f.family, nullptr, f.weight, DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, f.size,
+                               L"en-us", &format);
+        if (format) {
+            format->SetTextAlignment(f.align);
+            format->SetParagraphAlignment(f.paragraph);
+            format->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
+        }
+        *f.format = format;
+    }
+}
+
+void create_render_target()
+{
+    if (!g_d2d) return;
+    RECT rc = {};
+    GetClientRect(g_hwnd, &rc);
+    g_d2d->CreateHwndRenderTarget(
+        D2D1::RenderTargetProperties(),
+        D2D1::HwndRenderTargetProperties(g_hwnd, D2D1::SizeU(rc.right - rc.left, rc.bottom - rc.top)), &g_rt);
+    if (!g_rt) return;
+    g_rt->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), &g_brush);
+    ID2D1GradientStopCollection* stops = nullptr;
+    g_rt->CreateGradientStopCollection(kBgStops, 3, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, &stops);
+    if (stops) {
+        g_rt->CreateLinearGradientBrush(D2D1::LinearGradientBrushProperties(D2D1::Point2F(0, 0), D2D1::Point2F(0, 720)),
+                                        stops, &g_bg);
+        stops->Release();  // the brush holds its own reference
+    }
 }
 
 void release_render_target()
@@ -23,31 +86,35 @@ void release_render_target()
     if (g_rt) { g_rt->Release(); g_rt = nullptr; }
 }
 
-void draw_frame()
+void update_layout()
 {
-    if (!g_rt) {
-        RECT rc;
-        GetClientRect(g_hwnd, &rc);
-        g_d2d->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
-                                      D2D1::HwndRenderTargetProperties(g_hwnd, D2D1::SizeU(rc.right, rc.bottom)), &g_rt);
-    }
-    g_rt->BeginDraw();
-    g_rt->Clear(D2D1::ColorF(0.03f, 0.015f, 0.03f, 1.0f));
-    if (g_rt->EndDraw() == (HRESULT)D2DERR_RECREATE_TARGET) release_render_target();
+    D2D1_SIZE_F size = g_rt->GetSize();
+    g_w = size.width;
+    g_h = size.height;
+    g_scale = std::min(g_w / 1280.0f, g_h / 720.0f);
 }
 
-void draw_menu(float) {}
-void draw_dialog(bool) {}
-void draw_choice_picker() {}
+void use_background_space() { g_rt->SetTransform(D2D1::Matrix3x2F::Scale(g_w / 1280.0f, g_h / 720.0f)); }
+
+void use_content_space()
+{
+    float ox = (g_w - 1280.0f * g_scale) / 2, oy = (g_h - 720.0f * g_scale) / 2;
+    g_rt->SetTransform(D2D1::Matrix3x2F::Scale(g_scale, g_scale) * D2D1::Matrix3x2F::Translation(ox, oy));
+}
+
+D2D1_POINT_2F client_to_logical(int x, int y, float dpi, float w, float h, float s)
+{
+    // a click comes in client pixels; the target works in units of 96 per inch at its DPI
+    float ux = x * 96.0f / dpi, uy = y * 96.0f / dpi;
+    float ox = (w - 1280.0f * s) / 2, oy = (h - 720.0f * s) / 2;
+    return D2D1::Point2F((ux - ox) / s, (uy - oy) / s);
+}
 
 D2D1_POINT_2F client_to_logical(int x, int y)
 {
-    float ox = (g_w - 1280 * g_scale) / 2, oy = (g_h - 720 * g_scale) / 2;
-    return D2D1::Point2F((x - ox) / g_scale, (y - oy) / g_scale);
+    float dpi_x = 96.0f, dpi_y = 96.0f;
+    if (g_rt) g_rt->GetDpi(&dpi_x, &dpi_y);
+    // both axes share one DPI on every display Windows supports
+    if (dpi_x <= 0) dpi_x = 96.0f;
+    return client_to_logical(x, y, dpi_x, g_w, g_h, g_scale);
 }
-
-void fill_rect(float, float, float, float, D2D1_COLOR_F) {}
-void fill_round(float, float, float, float, float, D2D1_COLOR_F) {}
-void stroke_round(float, float, float, float, float, float, D2D1_COLOR_F) {}
-void draw_text(const std::wstring&, IDWriteTextFormat*, float, float, float, float, D2D1_COLOR_F) {}
-void draw_panel(float, float, float, float) {}

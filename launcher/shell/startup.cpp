@@ -26,7 +26,18 @@ void hand_over_to_running_launcher(bool settings)
     }
 }
 
-void remove_old_executable(const std::wstring& exe) { DeleteFileW((exe + L".old").c_str()); }
+void remove_old_executable(const std::wstring& exe)
+{
+    // Right after an update the launcher that started this one is still closing, running
+    // from the .old file, which cannot go until that process has ended: give it a moment.
+    std::wstring old = exe + L".old";
+    for (int tries = 0; tries < 50; tries++) {
+        if (DeleteFileW(old.c_str())) return;
+        DWORD e = GetLastError();
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return;
+        Sleep(100);
+    }
+}
 
 void restart_after_update()
 {

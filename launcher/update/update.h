@@ -33,6 +33,15 @@ std::string http_get(const std::wstring& host, const std::wstring& path, std::ws
 
 // --- release check (update/release.cpp) ---
 void check_for_updates();
+// What the check takes from the service's latest-release answer (UTF-8 bytes): the tag, the
+// Windows package's URL and digest (empty when there is none), the first 600 bytes of the notes.
+struct ReleaseAnswer {
+    std::string tag;
+    std::string url;
+    std::string digest;
+    std::string notes;
+};
+ReleaseAnswer read_release(const std::string& answer);
 std::wstring check_value_text();
 std::string json_str(const std::string& text, const std::string& key, size_t start, size_t* found_at);
 std::wstring version_text();
@@ -41,6 +50,9 @@ std::wstring read_text(const std::wstring& path);
 void update_fail(const std::wstring& text);
 void poll_update();
 void apply_update();
+// The tag as the update thread gets it: it becomes part of a folder name, so characters that
+// would make it a path (separators, drive colons, wildcards, control characters) become "_".
+std::wstring path_safe_tag(const std::wstring& tag);
 bool update_running();
 
 // --- application (update/apply.cpp) ---
@@ -50,4 +62,9 @@ int copy_over(const std::wstring& src, const std::wstring& dst, const std::vecto
 uint64_t tree_hash(const std::wstring& dir, const std::wstring& rel);
 
 // --- panel (update/panel.cpp) ---
+// Draws the panel from one locked view of g_upd; the frame calls it without the lock.
 void draw_update_panel();
+// How much of the bar is filled: done / total, 0 to 1.
+float download_fraction(double done, double total);
+// "12 MB of 85 MB", in whole binary megabytes.
+std::wstring download_amounts(double done, double total);

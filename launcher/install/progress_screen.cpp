@@ -1,0 +1,103 @@
+// The install progress panel: title, step, the run and step bars, amounts with the time
+// left in the step, the installer's last lines and how to stop. Drawn from g_inst.
+#include "install/install.h"
+#include "render/render.h"
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+
+// Fits a 256-character buffer, as "Step %d of %d: %ls" does: a long name is cut.
+std::wstring step_line(int32_t step, int32_t steps, const std::wstring& name)
+{
+    std::wstring text = steps != 0 ? L"Step " + std::to_wstring(step) + L" of " + std::to_wstring(steps) + L": " + name
+                                   : name;
+    if (text.size() > 255) text.resize(255);
+    return text;
+}
+
+// Finished steps plus the share of the current one; p is not clamped, so a step that
+// overshoots may run the bar ahead, but never past full.
+float run_fraction(int32_t step, int32_t steps, double done, double total)
+{
+    if (steps == 0) return 0.0f;
+    double p = total > 0 ? done / total : 0.0;
+    float f = (float)((step - 1) + p) / (float)steps;
+    if (f < 0.0f) return 0.0f;
+    return f < 1.0f ? f : 1.0f;
+}
+
+float step_fraction(double done, double total)
+{
+    float g = (float)(done / total);
+    if (g < 0.0f) return 0.0f;
+    return g < 1.0f ? g : 1.0f;
+}
+
+static std::wstring amount(double units, bool bytes)
+{
+    wchar_t buf[64];
+    if (bytes)
+        swprintf(buf, 64, L"%.0f MB", units / 1048576.0);
+    else
+        swprintf(buf, 64, L"%.0f", units);
+    return buf;
+}
+
+std::wstring amounts_text(double done, double total)
+{
+    bool bytes = total > 4194304.0;  // the installer counts bytes above 4 MiB
+    return amount(done, bytes) + L" of " + amount(total, bytes);
+}
+
+std::wstring estimate_text(double done, double total, uint32_t elapsed_ms)
+{
+    double t = elapsed_ms / 1000.0;
+    if (!(done > 0) || !(t > 20)) return {};
+    double r = t * (total - done) / done;  // seconds left, if the rate so far holds
+    wchar_t buf[64];
+    if (r >= 90)
+        swprintf(buf, 64, L"   about %d minutes left", (int)std::floor(r / 60.0 + 0.5));
+    else
+        swprintf(buf, 64, L"   under 2 minutes left");
+    return buf;
+}
+
+std::wstring log_row(const std::wstring& line)
+{
+    if (line.size() <= 120) return line;
+    return line.substr(0, 117) + L"...";
+}
+
+static D2D1_COLOR_F rgba(float r, float g, float b, float a) { return D2D1::ColorF(r, g, b, a); }
+
+void draw_install_panel()
+{
+    const D2D1_COLOR_F white = rgba(1, 1, 1, 1), track = rgba(1, 1, 1, 0.12f), fill = rgba(1, 0.78f, 0.86f, 0.95f);
+    std::lock_guard<std::mutex> lock(g_inst.mutex);
+    fill_round(190, 150, 1090, 570, 14, rgba(0.07f, 0.025f, 0.045f, 1));
+    stroke_round(190, 150, 1090, 570, 14, 1.2f, rgba(1, 0.78f, 0.85f, 0.35f));
+    draw_text(g_installing_dlc ? L"Adding the DLC" : L"Installing Duskmarrow", f_h1, 230, 184, 1050, 220, white);
+    draw_text(step_line(g_inst.step, g_inst.steps, g_inst.step_name), f_body, 230, 242, 1050, 268, rgba(1, 1, 1, 0.9f));
+
+    float f = run_fraction(g_inst.step, g_inst.steps, g_inst.done, g_inst.total);
+    fill_round(230, 278, 1050, 288, 5, track);
+    if (f > 0) fill_round(230, 278, 230 + 820 * f, 288, 5, fill);
+
+    if (g_inst.total > 0) {
+        float g = step_fraction(g_inst.done, g_inst.total);
+        fill_round(230, 320, 1050, 330, 5, track);
+        if (g > 0) fill_round(230, 320, 230 + 820 * g, 330, 5, fill);
+        std::wstring amounts = amounts_text(g_inst.done, g_inst.total) +
+                               estimate_text(g_inst.done, g_inst.total, GetTickCount() - g_inst.step_started);
+        draw_text(amounts, f_small, 230, 338, 1050, 360, rgba(1, 1, 1, 0.7f));
+    }
+
+    int i = 0;
+    for (const std::wstring& line : g_inst.log) {
+        if (i == 5) break;
+        draw_text(log_row(line), f_mono, 230, 386 + 19.0f * i, 1050, 404 + 19.0f * i, rgba(1, 1, 1, 0.45f));
+        ++i;
+    }
+    draw_text(L"You can keep using your PC. Esc / B stops the installation; it resumes from the same step next time.",
+              f_small, 230, 526, 1050, 550, rgba(1, 1, 1, 0.55f));
+}

@@ -1,0 +1,218 @@
+// One frame: the gradient with its three moving ribbons, the header with the clock, and
+// the body of the current screen; and the cross menu with its eased bar and list.
+#include "render/render.h"
+#include "install/install.h"
+#include "menu/model.h"
+#include "menu/navigation.h"
+#include "shell/shell.h"
+#include "update/update.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+static const wchar_t* kMenuHint = L"\u2190 \u2192 \u2191 \u2193  Move      Enter / A  Select      Esc / B  Back";
+
+// ============================================================================
+// arithmetic of the frame
+// ============================================================================
+
+float ease_toward(float pos, float target, float rate)
+{
+    float next = pos + (target - pos) * rate;
+    return std::fabs(target - next) < 0.002f ? target : next;
+}
+
+float category_alpha(float d)
+{
+    float a = std::fabs(d);
+    return a < 1 ? 1 - 0.55f * a : 0.45f / (0.6f + 0.4f * a);
+}
+
+float item_top(float d)
+{
+    if (d >= 0) return 300 + 62 * d + 68 * std::fmin(d, 0.5f);
+    if (d > -1) return 300 + 204 * d;
+    return 96 + 62 * (d + 1);
+}
+
+float ribbon_top(int i, float x, float t)
+{
+    float a1 = 0.0042f * x + (0.35f + 0.1f * i) * t + 1.3f * i;
+    float a2 = 0.011f * x - (0.22f + 0.07f * i) * t + i;
+    return 470 + 26 * i + 34 * std::sin(a1) + 16 * std::sin(a2);
+}
+
+float ribbon_bottom(int i, float x, float t)
+{
+    float a3 = 0.0065f * x + 0.3f * t + 2.1f * i;
+    return ribbon_top(i, x, t) + 26 + 18 * std::sin(a3);
+}
+
+std::wstring clock_text(const SYSTEMTIME& now)
+{
+    wchar_t buf[64];
+    swprintf(buf, 64, L"%02d/%02d  %02d:%02d", now.wDay, now.wMonth, now.wHour, now.wMinute);
+    return buf;
+}
+
+// ============================================================================
+// background and header
+// ============================================================================
+
+// A path through the ribbon's crest; a band also comes back along its lower edge.
+static void draw_ribbon(int i, float t)
+{
+    for (int band = 1; band >= 0; band--) {
+        ID2D1PathGeometry* path = nullptr;
+        g_d2d->CreatePathGeometry(&path);
+        if (!path) return;
+        ID2D1GeometrySink* sink = nullptr;
+        path->Open(&sink);
+        if (sink) {
+            sink->BeginFigure(D2D1::Point2F(-10, ribbon_top(i, -10, t)),
+                              band ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
+            for (int x = 0; x <= 1300; x += 20) sink->AddLine(D2D1::Point2F((float)x, ribbon_top(i, (float)x, t)));
+            if (band)
+                for (int x = 1300; x >= 0; x -= 20) sink->AddLine(D2D1::Point2F((float)x, ribbon_bottom(i, (float)x, t)));
+            sink->EndFigure(band ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
+            sink->Close();
+            sink->Release();
+            if (band) {
+                g_brush->SetColor(ribbon_fill(i));
+                g_rt->FillGeometry(path, g_brush);
+            } else {
+                g_brush->SetColor(ribbon_crest(i));
+                g_rt->DrawGeometry(path, g_brush, 1.4f);
+            }
+        }
+        path->Release();
+    }
+}
+
+static void draw_background(float t)
+{
+    use_background_space();
+    g_rt->FillRectangle(D2D1::RectF(0, 0, 1280, 720), g_bg);
+    for (int i = 0; i < 3; i++) draw_ribbon(i, t);
+}
+
+static void draw_header()
+{
+    draw_text(L"Duskmarrow", f_small, 40, 28, 540, 52, white(0.75f));
+    draw_text(L"Cellforge " + version_text(), f_small, 40, 48, 540, 72, white(0.45f));
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    f_small->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_TRAILING);
+    draw_text(clock_text(now), f_small, 940, 30, 1240, 54, white(0.8f));
+    f_small->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
+}
+
+static void advance_animations()
+{
+    g_cat_pos = ease_toward(g_cat_pos, (float)g_cat, 0.2f);
+    for (Category& c : g_cats) c.sel_pos = ease_toward(c.sel_pos, (float)c.sel, 0.22f);
+}
+
+// ============================================================================
+// the menu
+// ============================================================================
+
+static void draw_category_bar()
+{
+    for (int i = 0; i < (int)g_cats.size(); i++) {
+        const Category& c = g_cats[i];
+        float d = i - g_cat_pos;
+        float cx = 330 + 160 * d;
+        draw_text(std::wstring(1, c.icon), f_icon_cat, cx - 60, 170, cx + 60, 234, white(category_alpha(d)));
+        if (i == g_cat) draw_text(c.label, f_cat, cx - 90, 236, cx + 90, 264, white(0.95f));
+        g_hits.push_back({cx - 60, 170, cx + 60, 266, i, -1});
+    }
+}
+
+static void draw_item_list(float t)
+{
+    const Category& c = g_cats[g_cat];
+    for (int j = 0; j < (int)c.items.size(); j++) {
+        const Item& item = c.items[j];
+        float d = j - c.sel_pos;
+        float y = item_top(d);
+        bool selected = j == c.sel;
+        float alpha = selected ? 1.0f : d >= 0 ? 0.6f : 0.35f;
+        if (selected) fill_round(278, y - 10, 1080, y + 92, 10, white(0.07f + 0.03f * std::sin(2.2f * t)));
+        draw_text(std::wstring(1, item.icon), f_icon_item, 296, y, 360, y + 52, white(alpha));
+        draw_text(item.label, selected ? f_item_sel : f_item, 372, y, 1072, y + 52, white(alpha));
+        if (selected && item.value) draw_text(item.value(), f_desc, 374, y + 48, 1064, y + 88, kValueText);
+        g_hits.push_back({278, y - 10, 1080, selected ? y + 92 : y + 52, g_cat, j});
+    }
+}
+
+void draw_menu(float t)
+{
+    g_hits.clear();
+    draw_category_bar();
+    if (g_cat >= 0 && g_cat < (int)g_cats.size()) draw_item_list(t);
+    draw_text(kMenuHint, f_small, 40, 676, 940, 700, white(0.5f));
+}
+
+// ============================================================================
+// the frame
+// ============================================================================
+
+// DUSK_EXIT_AFTER_FRAMES=N closes the window after N presented frames, so that a benchmark
+// can time a run of a known length. Unset, it does nothing.
+static void count_frame_for_benchmark()
+{
+    static long limit = -1, frames = 0;
+    if (limit < 0) {
+        const char* v = std::getenv("DUSK_EXIT_AFTER_FRAMES");
+        limit = v ? std::atol(v) : 0;
+    }
+    if (limit > 0 && ++frames == limit) PostMessageW(g_hwnd, WM_CLOSE, 0, 0);
+}
+
+static void draw_body(float t)
+{
+    switch (g_mode) {
+    case Mode::Menu:
+        draw_menu(t);
+        break;
+    case Mode::Installing:
+        draw_install_panel();  // locks g_inst itself
+        break;
+    case Mode::Message:
+        draw_menu(t);
+        draw_dialog(false);
+        break;
+    case Mode::Confirm:
+        draw_menu(t);
+        draw_dialog(true);
+        break;
+    case Mode::Choice:
+        draw_menu(t);
+        draw_choice_picker();
+        break;
+    case Mode::Updating:
+        draw_menu(t);
+        draw_update_panel();  // locks g_upd itself
+        break;
+    }
+}
+
+void draw_frame()
+{
+    if (!g_rt) create_render_target();
+    if (!g_rt || !g_brush || !g_bg) return;
+    float t = (GetTickCount() - g_t0) / 1000.0f;
+
+    g_rt->BeginDraw();
+    update_layout();
+    g_rt->SetTransform(D2D1::Matrix3x2F::Identity());
+    g_rt->Clear(kClear);
+    draw_background(t);
+    use_content_space();
+    advance_animations();
+    draw_header();
+    draw_body(t);
+    if (g_rt->EndDraw() == (HRESULT)D2DERR_RECREATE_TARGET) release_render_target();
+    count_frame_for_benchmark();
+}

@@ -1,0 +1,175 @@
+// The update thread: download the release package, check it, unpack it, back up the saves,
+// copy the release over the game folder past the kept names, and make sure the saves did
+// not change meanwhile. It reports only through g_upd.
+#include "update/apply.h"
+#include "update/update.h"
+#include "shell/shell.h"
+#include <windows.h>
+#include <winhttp.h>
+#include <cwchar>
+#include <thread>
+
+const std::vector<std::wstring>& kept_names()
+{
+    // compared whole and without case, only directly inside the release folder
+    static const std::vector<std::wstring> keep = {
+        L"gamedata",      // the user's saves
+        L"save-backups",  // the backups made by updates
+        L"dlc",           // added DLC
+        L"game",          // the installed game data
+        L"build-mingw",   // the built game
+        L"cache",         // working files, this update's folder included
+        L"out",           // not the launcher's, left as it is
+        L"config.ini",    // the game's settings
+        L"launcher.ini",  // the launcher's settings
+    };
+    return keep;
+}
+
+std::wstring update_folder() { return g_root + L"\\cache\\update"; }
+
+static void post_status(const std::wstring& text)
+{
+    std::lock_guard<std::mutex> lock(g_upd.mutex);
+    g_upd.status = text;
+    g_upd.bytes_done = 0;
+    g_upd.bytes_total = 0;
+}
+
+static std::wstring local_time_text()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    wchar_t buf[64];
+    swprintf(buf, 64, L"%04d-%02d-%02d_%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    return buf;
+}
+
+static bool fail(std::wstring& error, const wchar_t* text)
+{
+    error = text;
+    return false;
+}
+
+// The release's own launcher goes in before anything else, through a side name and a rename,
+// so that whenever the update is cut off the folder holds a whole launcher that starts: the
+// old one until the rename, the new one after it. Returns the failures to count.
+static int put_new_launcher_in_place(const std::wstring& release, const std::wstring& exe)
+{
+    std::wstring name = base_name(exe);
+    std::wstring from = release + L"\\" + name, to = g_root + L"\\" + name, staged = to + L".new";
+    bool brings_one = file_exists(from);
+    bool staged_ok = brings_one && CopyFileW(from.c_str(), staged.c_str(), FALSE);
+
+    // the running process keeps its file under the new name, which frees this one
+    std::wstring old = exe + L".old";
+    DeleteFileW(old.c_str());
+    MoveFileW(exe.c_str(), old.c_str());
+    if (!brings_one) return 0;
+    if (staged_ok && MoveFileExW(staged.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (g_after_copy) g_after_copy(to);
+        return 0;
+    }
+    DeleteFileW(staged.c_str());
+    return 1;
+}
+
+bool apply_package(const std::wstring& tag, const std::wstring& digest, const std::wstring& exe, std::wstring& error)
+{
+    std::wstring folder = update_folder(), package = folder + L"\\release.zip", unpacked = folder + L"\\x";
+    if (!package_matches_digest(package, digest))
+        return fail(error, L"The downloaded package is damaged (its checksum does not match). Try again.");
+
+    post_status(L"Unpacking");
+    CreateDirectoryW(unpacked.c_str(), nullptr);
+    if (!unpack_zip(package, unpacked)) return fail(error, L"The downloaded package could not be unpacked.");
+
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((unpacked + L"\\DuskCellforge-*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return fail(error, L"The downloaded package is not a DuskCellforge release.");
+    FindClose(h);
+    std::wstring release = unpacked + L"\\" + fd.cFileName;
+    if (!file_exists(release + L"\\tools\\install.py") || !file_exists(release + L"\\version.txt"))
+        return fail(error, L"The downloaded package is not a DuskCellforge release.");
+
+    post_status(L"Backing up your saves");
+    std::wstring gamedata = g_root + L"\\gamedata", backup;
+    uint64_t before = 0;
+    if (dir_exists(gamedata)) {
+        CreateDirectoryW((g_root + L"\\save-backups").c_str(), nullptr);
+        backup = g_root + L"\\save-backups\\" + local_time_text() + L"_before_" + tag;
+        if (copy_over(gamedata, backup, {}, 0) > 0)
+            return fail(error, L"Your saves could not be backed up, so nothing was changed.");
+        before = tree_hash(gamedata, L"");
+    }
+
+    post_status(L"Copying the new version");
+    int failures = put_new_launcher_in_place(release, exe);
+    std::vector<std::wstring> keep = kept_names();
+    keep.push_back(base_name(exe));  // already in place
+    failures += copy_over(release, g_root, keep, 0);
+    if (!file_exists(exe)) MoveFileW((exe + L".old").c_str(), exe.c_str());
+    if (failures > 0) {
+        error = std::to_wstring(failures) + L" files could not be replaced. Close the game and try again.";
+        return false;
+    }
+
+    if (!backup.empty() && tree_hash(gamedata, L"") != before) {
+        copy_over(backup, gamedata, {}, 0);
+        return fail(error, L"Your saves changed during the update, so the backup was put back. Try again.");
+    }
+    remove_folder(folder);
+    return true;
+}
+
+// Host and path of the package URL; the download always goes to port 443 over TLS.
+static bool split_url(const std::wstring& url, std::wstring& host, std::wstring& path)
+{
+    wchar_t host_buf[256] = {}, path_buf[2048] = {};
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = host_buf;
+    parts.dwHostNameLength = 256;
+    parts.lpszUrlPath = path_buf;
+    parts.dwUrlPathLength = 2048;
+    if (url.empty() || !WinHttpCrackUrl(url.c_str(), (DWORD)url.size(), 0, &parts)) return false;
+    host = host_buf;
+    path = path_buf;
+    return true;
+}
+
+void prepare_update_folder()
+{
+    remove_folder(update_folder());
+    CreateDirectoryW((g_root + L"\\cache").c_str(), nullptr);
+    CreateDirectoryW(update_folder().c_str(), nullptr);
+}
+
+static void update_thread(std::wstring url, std::wstring tag, std::wstring digest)
+{
+    std::wstring folder = update_folder();
+    prepare_update_folder();
+    post_status(L"Downloading " + tag);
+
+    std::wstring host, path, error;
+    if (!split_url(url, host, path)) {
+        update_fail(L"The release has no Windows package.");
+        return;
+    }
+    http_get(host, path, error, folder + L"\\release.zip", true);
+    if (error.empty()) apply_package(tag, digest, exe_path(), error);
+    if (!error.empty()) {
+        update_fail(error);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_upd.mutex);
+    g_upd.running = false;
+    g_upd.finished = true;
+    g_upd.ok = true;
+    g_upd.status = L"applied";
+}
+
+void start_update_thread(const std::wstring& url, const std::wstring& tag, const std::wstring& digest)
+{
+    std::thread(update_thread, url, tag, digest).detach();
+}

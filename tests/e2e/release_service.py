@@ -1,0 +1,66 @@
+"""The end-to-end tests' side of the loopback release service (tools/release_server.py, started
+by CTest around the tests that say "ctest: release server"): what its next latest-release
+answer looks like, the packages it serves, and the requests it has seen."""
+import hashlib
+import json
+import os
+import zipfile
+from pathlib import Path
+
+from harness import BUILD, LAUNCHER_EXE
+
+STATE = BUILD / "release-server"
+FILES = STATE / "files"
+
+
+def set_answer(**control):
+    """The next latest-release answers: tag, status, windows, route, digest, delay, raw, package."""
+    STATE.mkdir(parents=True, exist_ok=True)
+    (STATE / "control.json").write_text(json.dumps(control))
+
+
+def requests():
+    """Every request the service has logged, oldest first, as dicts."""
+    try:
+        lines = (STATE / "requests.log").read_text().splitlines()
+    except OSError:
+        return []
+    return [json.loads(line) for line in lines if line.strip()]
+
+
+def package_name(tag):
+    return "DuskCellforge-%s-windows-x64.zip" % tag
+
+
+def make_package(version, extra=None, launcher_marker=b"", padding=0):
+    """A release package: DuskCellforge-<version>/ with the launcher, tools/install.py and
+    version.txt, plus extra {relative name: bytes}. launcher_marker is appended to the
+    launcher executable (a PE file ignores bytes past its end), so the new one can be told
+    from the old. padding adds that many incompressible bytes, for a download that lasts.
+    Returns the package's path in the service's files folder."""
+    FILES.mkdir(parents=True, exist_ok=True)
+    path = FILES / package_name("v" + version)
+    top = "DuskCellforge-%s/" % version
+    entries = {
+        "DuskLauncher.exe": LAUNCHER_EXE.read_bytes() + launcher_marker,
+        "tools/install.py": b"# the installer of release %s\n" % version.encode(),
+        "version.txt": version.encode() + b"\n",
+    }
+    if padding:
+        entries["tools/padding.bin"] = os.urandom(padding)
+    entries.update(extra or {})
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in entries.items():
+            z.writestr(top + name, data)
+    return path
+
+
+def tree_digest(root):
+    """One digest over the names and contents of every file under root."""
+    h = hashlib.sha256()
+    root = Path(root)
+    for p in sorted(root.rglob("*")):
+        h.update(str(p.relative_to(root)).encode())
+        if p.is_file():
+            h.update(p.read_bytes())
+    return h.hexdigest()

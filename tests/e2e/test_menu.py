@@ -1,0 +1,94 @@
+"""The menu on the real executable with real keys and clicks: the picker stores a choice
+in config.ini, tabs and rows answer the mouse, Logs makes its folder, and screenshots of the
+menu, a message and the picker show the frame where it belongs."""
+import subprocess
+import unittest
+
+from harness import ARTIFACTS, Launcher, close_launcher, geometry, make_release, pixel, wait_for
+
+# Logical layout points (the window is 1280 x 720 at 100 %, so they are pixels too).
+HIGHLIGHT = (1040, 340)   # inside the selected row's highlight, right of its texts
+BESIDE = (1140, 340)      # the same height, right of the highlight: background only
+TOP, BOTTOM = (640, 8), (640, 712)
+PANEL = (300, 488)        # inside the dialog panel, below its hint line
+PICKER_PANEL = (1190, 300)
+
+
+def brightness(rgb):
+    return sum(rgb)
+
+
+def ocr_text(png):
+    """What tesseract reads, on the picture inverted to dark text on light."""
+    inverted = png.with_name(png.stem + "-inverted.png")
+    subprocess.run(["convert", str(png), "-negate", str(inverted)], check=True)
+    r = subprocess.run(["tesseract", str(inverted), "-", "--psm", "3"], capture_output=True, text=True)
+    return r.stdout
+
+
+class Menu(unittest.TestCase):
+    def setUp(self):
+        self.release = make_release()
+        self.launcher = Launcher(self.release).start()
+        self.launcher.wait_window()
+
+    def tearDown(self):
+        close_launcher(self.launcher)
+        self.release.cleanup()
+
+    def assertNear(self, rgb, expected, tolerance, what):
+        for got, want in zip(rgb, expected):
+            self.assertLessEqual(abs(got - want), tolerance, "%s: %s, expected about %s" % (what, rgb, expected))
+
+    def test_the_menu_frame_draws_its_background_highlight_and_texts(self):
+        self.assertEqual(geometry(self.launcher.wid)[2:], (1280, 720))
+        shot = self.launcher.screenshot("menu", settle=1.5)
+        top, bottom = pixel(shot, *TOP), pixel(shot, *BOTTOM)
+        self.assertGreater(top[0], top[1] + 15, "the gradient's top is magenta-red: %s" % (top,))
+        self.assertGreater(brightness(top), brightness(bottom) + 40, "the gradient darkens downwards")
+        lit, beside = pixel(shot, *HIGHLIGHT), pixel(shot, *BESIDE)
+        for a, b in zip(lit, beside):
+            self.assertGreater(a, b + 5, "the selected row is highlighted: %s against %s" % (lit, beside))
+        text = ocr_text(shot)
+        for words in ("Duskmarrow", "Installation", "Game package", "Verify installation"):
+            self.assertIn(words, text)
+
+    def test_the_picker_for_screen_stores_fullscreen_in_config_ini(self):
+        # the game is not installed, so the menu opens on Installation, two to the right of Settings
+        self.launcher.key("Left", "Left", "Return")
+        shot = self.launcher.screenshot("menu_picker", settle=1.0)
+        self.assertNear(pixel(shot, *PICKER_PANEL), (18, 6, 11), 4, "the picker's panel")
+        self.assertIn("Fullscreen", ocr_text(shot))
+        self.assertFalse(self.release.exists("config.ini"))
+        self.launcher.key("Down", "Return")
+        wait_for(lambda: self.release.ini().get("Display", "Mode", fallback="") == "fullscreen", timeout=10,
+                 what="Mode=fullscreen in config.ini")
+        shot = self.launcher.screenshot("menu_after_picker", settle=1.0)
+        self.assertIn("Fullscreen", ocr_text(shot), "the value text under Screen shows the new choice")
+
+    def test_a_tab_click_then_two_clicks_on_a_row_open_about(self):
+        self.launcher.click(490, 200)   # the System tab, right of Installation
+        self.launcher.click(600, 600)   # About's row, the fifth: selects it
+        shot = self.launcher.screenshot("menu_about_selected", settle=1.0)
+        self.assertIn("Duskmarrow Cellforge v0.0.7. Windows only.", ocr_text(shot).replace("\n", " "))
+        self.launcher.click(600, 340)   # the selected row, now at the top: runs it
+        shot = self.launcher.screenshot("menu_message", settle=1.0)
+        self.assertNear(pixel(shot, *PANEL), (18, 6, 11), 4, "the dialog's panel")
+        outside = pixel(shot, 1200, 600)
+        self.assertLess(brightness(outside), 60, "the menu is dimmed behind the dialog: %s" % (outside,))
+        text = ocr_text(shot)
+        self.assertIn("About", text)
+        self.assertIn("not affiliated", text)
+        self.launcher.click(50, 50)     # a click anywhere closes a message
+        shot = self.launcher.screenshot("menu_after_message", settle=1.0)
+        self.assertGreater(brightness(pixel(shot, *HIGHLIGHT)), brightness(pixel(shot, *BESIDE)) + 15,
+                           "back to the menu with its highlight")
+
+    def test_logs_makes_the_out_folder(self):
+        self.assertFalse(self.release.exists("out"))
+        self.launcher.key("Right", "Down", "Return")  # System, Logs
+        wait_for(lambda: self.release.path("out").is_dir(), timeout=10, what="the out folder")
+
+
+if __name__ == "__main__":
+    unittest.main()

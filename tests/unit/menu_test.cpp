@@ -1,0 +1,381 @@
+// The menu without a window: the catalogue's texts, what every key does in every screen,
+// the picker storing into a real config.ini, the click hit test and the frame's arithmetic.
+#include "game/game.h"
+#include "menu/catalogue.h"
+#include "menu/model.h"
+#include "menu/navigation.h"
+#include "render/render.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "support.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+
+class menu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        use_root(dir.path());
+        write_file(dir / L"version.txt", "0.0.7\r\n");
+        build_settings();
+        g_overlay = false;
+        g_mode = Mode::Menu;
+        g_cat = 0;
+        build_menu();
+    }
+    void TearDown() override
+    {
+        g_overlay = false;
+        g_mode = Mode::Menu;
+        g_confirm_yes = nullptr;
+    }
+    TempDir dir;
+};
+
+// ---------------------------------------------------------------------------
+// catalogue
+// ---------------------------------------------------------------------------
+
+TEST_F(menu, the_catalogue_has_five_categories_in_order_and_opens_on_installation_when_not_installed)
+{
+    const wchar_t* labels[] = {L"Game", L"Settings", L"DLC", L"Installation", L"System"};
+    ASSERT_EQ(g_cats.size(), 5u);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(g_cats[i].label, labels[i]);
+    EXPECT_EQ(g_cat, 3);
+    const wchar_t* system[] = {L"Game folder", L"Logs", L"Check for updates", L"Support the project", L"About", L"Quit"};
+    ASSERT_EQ(g_cats[4].items.size(), 6u);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(g_cats[4].items[i].label, system[i]);
+}
+
+TEST_F(menu, an_installed_game_opens_on_the_game_category)
+{
+    write_file(dir / L"build-mingw\\DuskCellforge.exe", "MZ");
+    write_file(dir / L"game\\install_state.json", "{\"done\": [\"build\"]}");
+    g_cat = 0;
+    build_menu();
+    EXPECT_EQ(g_cat, 0);
+}
+
+TEST_F(menu, settings_holds_nine_items_and_ten_with_back_to_game_first_in_the_overlay)
+{
+    ASSERT_EQ(g_cats[1].items.size(), 9u);
+    EXPECT_EQ(g_cats[1].items[0].label, L"Screen");
+    EXPECT_EQ(g_cats[1].items[8].label, L"Controls");
+    g_overlay = true;
+    build_menu();
+    ASSERT_EQ(g_cats[1].items.size(), 10u);
+    EXPECT_EQ(g_cats[1].items[0].label, L"Back to game");
+    EXPECT_EQ(g_cats[1].items[1].label, L"Screen");
+    g_overlay = false;
+    build_menu();
+    EXPECT_EQ(g_cats[1].items.size(), 9u);
+}
+
+TEST_F(menu, a_rebuild_keeps_the_current_category_with_its_first_item_selected)
+{
+    g_cat = 4;
+    g_cats[4].sel = 3;
+    g_cats[4].sel_pos = 3;
+    write_file(dir / L"build-mingw\\DuskCellforge.exe", "MZ");
+    write_file(dir / L"game\\install_state.json", "{\"done\": [\"build\"]}");
+    build_menu();
+    EXPECT_EQ(g_cat, 4);
+    EXPECT_EQ(g_cats[4].sel, 0);
+    EXPECT_EQ(g_cats[4].sel_pos, 0.0f);
+}
+
+TEST_F(menu, value_texts_of_settings_about_and_fixed_items)
+{
+    EXPECT_EQ(g_cats[1].items[0].value(), L"Windowed   \u00B7   F11 or Alt+Enter also switches it in the game.");
+    EXPECT_EQ(g_cats[4].items[4].value(), L"Duskmarrow Cellforge v0.0.7. Windows only.");
+    EXPECT_EQ(g_cats[4].items[0].value(), dir.path());
+    EXPECT_EQ(g_cats[4].items[3].value(), L"github.com/sponsors/jvarden");
+    EXPECT_EQ(g_cats[4].items[5].value(), L"Close the launcher");
+    EXPECT_EQ(g_cats[1].items[8].value(), L"Keyboard and controller buttons");
+    EXPECT_EQ(g_cats[2].items[0].value(), L"A DLC's zip with its .pkg, or the .pkg");
+}
+
+TEST_F(menu, about_and_controls_open_three_line_messages)
+{
+    g_cats[4].items[4].action();
+    EXPECT_EQ(g_mode, Mode::Message);
+    EXPECT_EQ(g_msg_title, L"About");
+    std::wstring about = g_msg_text;
+    ASSERT_EQ(std::count(about.begin(), about.end(), L'\n'), 2);
+    EXPECT_EQ(about.substr(0, about.find(L'\n')), L"Duskmarrow Cellforge v0.0.7");
+    EXPECT_NE(about.find(L"not affiliated"), std::wstring::npos);
+
+    g_mode = Mode::Menu;
+    g_cats[1].items[8].action();
+    EXPECT_EQ(g_msg_title, L"Controls");
+    EXPECT_EQ(std::count(g_msg_text.begin(), g_msg_text.end(), L'\n'), 2);
+    EXPECT_EQ(g_msg_text.substr(g_msg_text.rfind(L'\n') + 1), L"In the game: F1 settings, F11 or Alt+Enter fullscreen.");
+}
+
+// ---------------------------------------------------------------------------
+// keys in the menu
+// ---------------------------------------------------------------------------
+
+// Three categories of 2, 0 and 3 items; Select on an item counts its runs.
+class menu_keys : public menu {
+protected:
+    void SetUp() override
+    {
+        menu::SetUp();
+        auto item = [this](int n) { return Item{L"item", L'x', [] { return std::wstring(); }, [this, n] { runs[n]++; }}; };
+        g_cats = {{L"A", L'a', {item(0), item(1)}}, {L"B", L'b', {}}, {L"C", L'c', {item(2), item(3), item(4)}}};
+    }
+    int runs[5] = {};
+};
+
+TEST_F(menu_keys, arrows_move_without_wrapping_and_back_jumps_to_the_first_item)
+{
+    struct Case { int cat, sel; Key key; int cat_after, sel_after; };
+    const Case cases[] = {
+        {0, 0, Key::Left, 0, 0},   {0, 0, Key::Right, 1, 0},  {2, 1, Key::Right, 2, 1}, {2, 1, Key::Left, 1, 1},
+        {0, 0, Key::Up, 0, 0},     {0, 0, Key::Down, 0, 1},   {0, 1, Key::Down, 0, 1},  {2, 2, Key::Up, 2, 1},
+        {2, 2, Key::Back, 2, 0},   {2, 0, Key::Back, 2, 0},   {1, 0, Key::Down, 1, 0},  {1, 0, Key::Up, 1, 0},
+    };
+    for (const Case& c : cases) {
+        g_cat = c.cat;
+        for (Category& k : g_cats) k.sel = 0;
+        g_cats[c.cat].sel = c.sel;
+        on_key(c.key);
+        EXPECT_EQ(g_cat, c.cat_after) << c.cat << "/" << c.sel << " key " << (int)c.key;
+        EXPECT_EQ(g_cats[c.cat].sel, c.sel_after) << c.cat << "/" << c.sel << " key " << (int)c.key;
+        EXPECT_EQ(g_mode, Mode::Menu);
+    }
+}
+
+TEST_F(menu_keys, select_runs_the_selected_item_and_does_nothing_in_an_empty_category)
+{
+    g_cat = 2;
+    g_cats[2].sel = 1;
+    on_key(Key::Select);
+    g_cat = 1;
+    on_key(Key::Select);
+    EXPECT_EQ(runs[3], 1);
+    EXPECT_EQ(runs[0] + runs[1] + runs[2] + runs[4], 0);
+}
+
+TEST_F(menu_keys, an_action_that_rebuilds_the_menu_is_safe)
+{
+    g_cats[0].items[0].action = [] { build_menu(); };
+    g_cat = 0;
+    on_key(Key::Select);
+    EXPECT_EQ(g_cats.size(), 5u);
+}
+
+// ---------------------------------------------------------------------------
+// dialogs
+// ---------------------------------------------------------------------------
+
+TEST_F(menu, a_message_closes_on_select_or_back_only)
+{
+    const struct { Key key; Mode after; } cases[] = {
+        {Key::Left, Mode::Message}, {Key::Right, Mode::Message}, {Key::Up, Mode::Message},
+        {Key::Down, Mode::Message}, {Key::Select, Mode::Menu},   {Key::Back, Mode::Menu},
+    };
+    for (const auto& c : cases) {
+        message(L"T", L"text");
+        int cat = g_cat;
+        on_key(c.key);
+        EXPECT_EQ(g_mode, c.after) << (int)c.key;
+        EXPECT_EQ(g_cat, cat) << "a key in a dialog does not reach the menu";
+    }
+}
+
+TEST_F(menu, confirm_yes_runs_its_action_after_closing_and_no_only_closes)
+{
+    int yes = 0;
+    confirm(L"Q?", L"text", [&] { yes++; });
+    on_key(Key::Up);
+    on_key(Key::Right);
+    EXPECT_EQ(g_mode, Mode::Confirm);
+    on_key(Key::Back);
+    EXPECT_EQ(g_mode, Mode::Menu);
+    EXPECT_EQ(yes, 0);
+
+    confirm(L"Q?", L"text", [&] { yes++; EXPECT_EQ(g_mode, Mode::Menu) << "the dialog is closed before Yes runs"; });
+    on_key(Key::Select);
+    EXPECT_EQ(yes, 1);
+    EXPECT_EQ(g_mode, Mode::Menu);
+
+    confirm(L"Q?", L"text", nullptr);
+    on_key(Key::Select);
+    EXPECT_EQ(g_mode, Mode::Menu);
+}
+
+TEST_F(menu, a_yes_that_opens_a_message_ends_on_the_message)
+{
+    confirm(L"Q?", L"text", [] { message(L"Done", L"It is done."); });
+    on_key(Key::Select);
+    EXPECT_EQ(g_mode, Mode::Message);
+    EXPECT_EQ(g_msg_title, L"Done");
+}
+
+TEST_F(menu, back_while_installing_asks_to_stop_and_no_returns_to_the_menu)
+{
+    g_mode = Mode::Installing;
+    for (Key k : {Key::Left, Key::Right, Key::Up, Key::Down, Key::Select}) {
+        on_key(k);
+        EXPECT_EQ(g_mode, Mode::Installing) << (int)k;
+    }
+    on_key(Key::Back);
+    EXPECT_EQ(g_mode, Mode::Confirm);
+    EXPECT_EQ(g_msg_title, L"Stop installing?");
+    EXPECT_EQ(g_msg_text, L"The installation stops now. Next time it resumes from the step it was on.");
+    on_key(Key::Back);
+    EXPECT_EQ(g_mode, Mode::Menu);
+}
+
+TEST_F(menu, every_key_is_ignored_while_updating)
+{
+    g_cat = 4;
+    g_cats[4].sel = 2;
+    g_mode = Mode::Updating;
+    for (Key k : {Key::Left, Key::Right, Key::Up, Key::Down, Key::Select, Key::Back}) on_key(k);
+    EXPECT_EQ(g_mode, Mode::Updating);
+    EXPECT_EQ(g_cat, 4);
+    EXPECT_EQ(g_cats[4].sel, 2);
+}
+
+// ---------------------------------------------------------------------------
+// the choice picker
+// ---------------------------------------------------------------------------
+
+TEST_F(menu, the_picker_moves_within_its_choices_and_left_or_back_close_without_storing)
+{
+    // Window size (index 2) has four choices
+    struct Case { int start; Key key; int sel_after; Mode mode_after; };
+    const Case cases[] = {
+        {0, Key::Up, 0, Mode::Choice},   {0, Key::Down, 1, Mode::Choice}, {3, Key::Down, 3, Mode::Choice},
+        {2, Key::Up, 1, Mode::Choice},   {2, Key::Right, 2, Mode::Choice}, {2, Key::Left, 2, Mode::Menu},
+        {2, Key::Back, 2, Mode::Menu},
+    };
+    for (const Case& c : cases) {
+        open_choice(2);
+        g_choice_sel = c.start;
+        on_key(c.key);
+        EXPECT_EQ(g_choice_sel, c.sel_after) << c.start << " key " << (int)c.key;
+        EXPECT_EQ(g_mode, c.mode_after) << c.start << " key " << (int)c.key;
+    }
+    EXPECT_FALSE(file_exists(dir / L"config.ini"));
+}
+
+TEST_F(menu, selecting_a_setting_opens_its_picker_on_the_stored_choice)
+{
+    write_file(dir / L"config.ini", "[Display]\r\nWindowSize=1920x1080\r\n");
+    g_cat = 1;
+    g_cats[1].sel = 2;
+    on_key(Key::Select);
+    EXPECT_EQ(g_mode, Mode::Choice);
+    EXPECT_EQ(g_choice_setting, 2);
+    EXPECT_EQ(g_choice_sel, 2);
+}
+
+TEST_F(menu, the_picker_stores_into_config_ini_and_the_value_text_shows_it_next)
+{
+    g_cat = 1;
+    g_cats[1].sel = 0;  // Screen
+    on_key(Key::Select);
+    on_key(Key::Down);
+    on_key(Key::Select);
+    EXPECT_EQ(g_mode, Mode::Menu) << "no Saved message for a setting the game takes at once";
+    EXPECT_NE(read_file(dir / L"config.ini").find("Mode=fullscreen"), std::string::npos);
+    EXPECT_EQ(g_cats[1].items[0].value(), L"Fullscreen   \u00B7   F11 or Alt+Enter also switches it in the game.");
+}
+
+// ---------------------------------------------------------------------------
+// clicks
+// ---------------------------------------------------------------------------
+
+TEST_F(menu_keys, a_click_hits_boxes_edges_included_and_a_tab_wins_over_an_item)
+{
+    g_cat = 2;
+    g_hits = {
+        {100, 100, 200, 150, 0, -1},  // a tab lying over the first item box
+        {100, 120, 500, 200, 2, 0},
+        {100, 210, 500, 260, 2, 1},
+    };
+    click_menu(150, 130);
+    EXPECT_EQ(g_cat, 0) << "the tab is recorded first and wins";
+    EXPECT_EQ(g_cats[0].sel, 0);
+
+    g_cat = 2;
+    click_menu(500, 260);  // the far corner of the second item
+    EXPECT_EQ(g_cats[2].sel, 1);
+    EXPECT_EQ(runs[3], 0) << "the first click only selects";
+    click_menu(100, 210);  // the near corner
+    EXPECT_EQ(runs[3], 1) << "the second click runs it";
+
+    click_menu(300, 205);  // between the boxes
+    click_menu(500.01f, 230);
+    EXPECT_EQ(g_cats[2].sel, 1);
+    EXPECT_EQ(g_cat, 2);
+    EXPECT_EQ(runs[2] + runs[3] + runs[4], 1);
+}
+
+TEST(client_to_logical, pixels_go_through_the_targets_dpi_and_the_letterbox)
+{
+    struct Case { int x, y; float dpi, w, h, s, lx, ly; };
+    const Case cases[] = {
+        {640, 360, 96, 1280, 720, 1, 640, 360},       // 100 %: pixels are layout units
+        {750, 480, 144, 1280, 720, 1, 500, 320},      // 150 % on a 1920 x 1080 client
+        {1000, 600, 120, 1280, 720, 1, 800, 480},     // 125 %
+        {1280, 720, 192, 1280, 720, 1, 640, 360},     // 200 %
+        {640, 360, 96, 2560, 720, 1, 0, 360},         // a wide window: 640 units of band on the left
+        {100, 360, 96, 2560, 720, 1, -540, 360},      // inside the left band
+        {1280, 1080, 96, 2560, 1440, 2, 640, 540},    // scaled up twice
+        {640, 200, 96, 1280, 1120, 1, 640, 0},        // a tall window: bands above and below
+    };
+    for (const Case& c : cases) {
+        D2D1_POINT_2F p = client_to_logical(c.x, c.y, c.dpi, c.w, c.h, c.s);
+        EXPECT_NEAR(p.x, c.lx, 1e-3) << c.x << "," << c.y << " at " << c.dpi;
+        EXPECT_NEAR(p.y, c.ly, 1e-3) << c.x << "," << c.y << " at " << c.dpi;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// the frame's arithmetic
+// ---------------------------------------------------------------------------
+
+TEST(frame_layout, items_at_rest_sit_at_their_rows_and_categories_fade_with_distance)
+{
+    const struct { float d, top; } rows[] = {{0, 300}, {1, 396}, {2, 458}, {3, 520}, {-1, 96}, {-2, 34}, {-3, -28},
+                                             {0.5f, 365}, {-0.5f, 198}};
+    for (const auto& r : rows) EXPECT_NEAR(item_top(r.d), r.top, 1e-3) << r.d;
+    const struct { float d, alpha; } fades[] = {{0, 1}, {1, 0.45f}, {-1, 0.45f}, {2, 0.45f / 1.4f}, {0.5f, 0.725f}};
+    for (const auto& f : fades) EXPECT_NEAR(category_alpha(f.d), f.alpha, 1e-5) << f.d;
+}
+
+TEST(frame_layout, easing_takes_a_share_of_the_distance_and_snaps_within_0_002)
+{
+    EXPECT_FLOAT_EQ(ease_toward(0, 1, 0.2f), 0.2f);
+    EXPECT_FLOAT_EQ(ease_toward(2, 1, 0.22f), 1.78f);
+    EXPECT_EQ(ease_toward(0.999f, 1, 0.2f), 1.0f) << "under 0.002 from the target snaps";
+    float p = 0;
+    int frames = 0;
+    while (p != 1.0f && frames < 100) { p = ease_toward(p, 1, 0.2f); frames++; }
+    EXPECT_EQ(p, 1.0f);
+    EXPECT_GT(frames, 5) << "the bar slides over several frames";
+}
+
+TEST(frame_layout, the_clock_reads_day_month_then_time)
+{
+    SYSTEMTIME t = {};
+    t.wDay = 5;
+    t.wMonth = 3;
+    t.wHour = 9;
+    t.wMinute = 7;
+    EXPECT_EQ(clock_text(t), L"05/03  09:07");
+    t.wDay = 31; t.wMonth = 12; t.wHour = 23; t.wMinute = 59;
+    EXPECT_EQ(clock_text(t), L"31/12  23:59");
+}
+
+TEST(frame_layout, the_picker_panel_centres_and_stops_at_60)
+{
+    EXPECT_EQ(picker_top(4), 232.0f);
+    EXPECT_EQ(picker_top(2), 272.0f);
+    EXPECT_EQ(picker_top(15), 60.0f);
+}

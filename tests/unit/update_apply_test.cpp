@@ -1,0 +1,336 @@
+// Applying a downloaded release to a real game folder: the checks, the backup, the copy past
+// the kept names, the launcher swap and the saves check; and the tree helpers under them.
+#include "support.h"
+#include "zip_writer.h"
+#include "update/apply.h"
+#include "update/update.h"
+#include "shell/shell.h"
+#include <gtest/gtest.h>
+#include <functional>
+
+static const char* const kNotRelease = "The downloaded package is not a DuskCellforge release.";
+
+// A game folder with an installed 0.0.7, a launcher and saves.
+class Apply : public ::testing::Test {
+protected:
+    TempDir root;
+    std::wstring exe = root / L"DuskLauncher.exe";
+    std::wstring error;
+
+    void SetUp() override
+    {
+        use_root(root.path());
+        write_file(exe, "old launcher");
+        write_file(root / L"version.txt", "0.0.7");
+        write_file(root / L"tools\\install.py", "old installer");
+        write_file(root / L"config.ini", "[user]\r\nres=1080\r\n");
+        write_file(root / L"launcher.ini", "[launcher]\r\nuser=1\r\n");
+        write_file(root / L"only-here.txt", "the old release had this");
+        write_file(root / L"gamedata\\slot1.sav", "slot one");
+        write_file(root / L"gamedata\\sub\\slot2.sav", "slot two");
+        g_after_copy = nullptr;
+    }
+    void TearDown() override { g_after_copy = nullptr; }
+
+    static std::vector<ZipItem> release(const std::string& top = "DuskCellforge-0.0.8")
+    {
+        std::string t = top + "/";
+        return {{t, ""},
+                {t + "DuskLauncher.exe", "new launcher"},
+                {t + "version.txt", "0.0.8"},
+                {t + "tools/install.py", "new installer"},
+                {t + "python/python.exe", "interpreter"},
+                {t + "python/lib/a.py", "a"},
+                {t + "python/lib/b.py", "b"},
+                {t + "python/lib/c.py", "c"},
+                {t + "gamedata/slot1.sav", "release save"},
+                {t + "CONFIG.INI", "[release]\r\n"},
+                {t + "Launcher.ini", "[release]\r\n"},
+                {t + "cache/junk.txt", "junk"},
+                {t + "docs/config.ini", "deeper config"},
+                {t + "docs/gamedata/readme.txt", "deeper gamedata"}};
+    }
+    void put_package(const std::vector<ZipItem>& items)
+    {
+        write_file(update_folder() + L"\\release.zip", make_zip(items));
+    }
+    bool apply(const std::wstring& digest = L"") { return apply_package(L"v0.0.8", digest, exe, error); }
+
+    // The game folder is still the old release, saves and launcher included.
+    void expect_unchanged()
+    {
+        EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7");
+        EXPECT_EQ(read_file(exe), "old launcher");
+        EXPECT_FALSE(file_exists(exe + L".old"));
+        EXPECT_EQ(read_file(root / L"tools\\install.py"), "old installer");
+        EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
+        EXPECT_FALSE(file_exists(root / L"python\\python.exe"));
+    }
+    std::wstring only_backup()
+    {
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW((root / L"save-backups\\*_before_v0.0.8").c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return L"";
+        FindClose(h);
+        return root / (L"save-backups\\" + std::wstring(fd.cFileName));
+    }
+};
+
+TEST_F(Apply, a_release_is_copied_over_the_game_folder_past_the_kept_names)
+{
+    put_package(release());
+    ASSERT_TRUE(apply()) << narrow(error);
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
+    EXPECT_EQ(read_file(root / L"tools\\install.py"), "new installer");
+    EXPECT_EQ(read_file(root / L"python\\lib\\c.py"), "c");
+    EXPECT_EQ(read_file(exe), "new launcher");
+    EXPECT_EQ(read_file(exe + L".old"), "old launcher");
+    EXPECT_FALSE(file_exists(exe + L".new"));
+
+    // kept names compare without case at the top, and are copied deeper down
+    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
+    EXPECT_EQ(read_file(root / L"config.ini"), "[user]\r\nres=1080\r\n");
+    EXPECT_EQ(read_file(root / L"launcher.ini"), "[launcher]\r\nuser=1\r\n");
+    EXPECT_FALSE(file_exists(root / L"cache\\junk.txt"));
+    EXPECT_EQ(read_file(root / L"docs\\config.ini"), "deeper config");
+    EXPECT_EQ(read_file(root / L"docs\\gamedata\\readme.txt"), "deeper gamedata");
+
+    EXPECT_EQ(read_file(root / L"only-here.txt"), "the old release had this");
+    std::wstring backup = only_backup();
+    ASSERT_FALSE(backup.empty());
+    EXPECT_EQ(read_file(backup + L"\\slot1.sav"), "slot one");
+    EXPECT_EQ(read_file(backup + L"\\sub\\slot2.sav"), "slot two");
+    EXPECT_FALSE(dir_exists(update_folder()));
+}
+
+TEST_F(Apply, a_package_that_is_not_a_release_changes_nothing)
+{
+    auto without = [](std::vector<ZipItem> items, const std::string& name) {
+        std::vector<ZipItem> kept;
+        for (auto& it : items)
+            if (it.name != "DuskCellforge-0.0.8/" + name) kept.push_back(it);
+        return kept;
+    };
+    std::vector<ZipItem> version_is_a_folder = without(release(), "version.txt");
+    version_is_a_folder.push_back({"DuskCellforge-0.0.8/version.txt/", ""});
+    const std::vector<std::vector<ZipItem>> packages = {
+        release("OtherGame-0.0.8"),
+        release("duskcell-0.0.8"),
+        without(release(), "tools/install.py"),
+        without(release(), "version.txt"),
+        version_is_a_folder,
+        {{"DuskLauncher.exe", "a loose file"}},
+    };
+    for (size_t i = 0; i < packages.size(); i++) {
+        remove_folder(update_folder());
+        put_package(packages[i]);
+        EXPECT_FALSE(apply()) << i;
+        EXPECT_EQ(narrow(error), kNotRelease) << i;
+        expect_unchanged();
+    }
+    EXPECT_FALSE(dir_exists(root / L"save-backups"));
+}
+
+TEST_F(Apply, an_entry_outside_the_unpack_folder_fails_and_writes_nothing_outside_it)
+{
+    for (const char* evil : {"DuskCellforge-0.0.8/../../../evil.txt", "../../evil.txt", "..\\..\\evil.txt"}) {
+        remove_folder(update_folder());
+        std::vector<ZipItem> items = release();
+        items.push_back({evil, "evil"});
+        put_package(items);
+        EXPECT_FALSE(apply());
+        EXPECT_EQ(narrow(error), "The downloaded package could not be unpacked.");
+        EXPECT_FALSE(file_exists(root / L"evil.txt"));
+        EXPECT_FALSE(file_exists(root / L"cache\\evil.txt"));
+        expect_unchanged();
+    }
+}
+
+TEST_F(Apply, a_package_whose_checksum_does_not_match_changes_nothing)
+{
+    put_package(release());
+    EXPECT_FALSE(apply(L"sha256:" + std::wstring(64, L'0')));
+    EXPECT_EQ(narrow(error), "The downloaded package is damaged (its checksum does not match). Try again.");
+    expect_unchanged();
+    EXPECT_FALSE(dir_exists(update_folder() + L"\\x"));
+    EXPECT_FALSE(dir_exists(root / L"save-backups"));
+}
+
+TEST_F(Apply, a_package_with_the_listed_checksum_is_applied_whatever_the_case_of_its_hex)
+{
+    put_package(release());
+    std::string hex = file_sha256(update_folder() + L"\\release.zip");
+    ASSERT_EQ(hex.size(), 64u);
+    std::wstring upper;
+    for (char c : hex) upper += (wchar_t)toupper((unsigned char)c);
+    EXPECT_TRUE(apply(L"sha256:" + upper)) << narrow(error);
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
+}
+
+TEST(Sha256, a_file_hashes_to_the_published_value)
+{
+    TempDir dir;
+    write_file(dir / L"abc", "abc");
+    EXPECT_EQ(file_sha256(dir / L"abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    write_file(dir / L"empty", "");
+    EXPECT_EQ(file_sha256(dir / L"empty"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(file_sha256(dir / L"missing"), "");
+    EXPECT_FALSE(package_matches_digest(dir / L"missing", L"sha256:e3b0"));
+}
+
+TEST_F(Apply, without_saves_no_backup_is_made_and_the_update_completes)
+{
+    remove_tree(root / L"gamedata");
+    put_package(release());
+    ASSERT_TRUE(apply()) << narrow(error);
+    EXPECT_FALSE(dir_exists(root / L"save-backups"));
+    EXPECT_FALSE(dir_exists(root / L"gamedata"));
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
+}
+
+static std::wstring g_save_to_touch;
+
+TEST_F(Apply, a_save_written_during_the_copy_puts_the_backup_back)
+{
+    g_save_to_touch = root / L"gamedata\\slot1.sav";
+    // the game writes a save while the release's version.txt goes in
+    g_after_copy = [](const std::wstring& dst) {
+        if (base_name(dst) == L"version.txt") write_file(g_save_to_touch, "written by the running game");
+    };
+    put_package(release());
+    EXPECT_FALSE(apply());
+    EXPECT_EQ(narrow(error), "Your saves changed during the update, so the backup was put back. Try again.");
+    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
+    EXPECT_FALSE(only_backup().empty());
+}
+
+static HANDLE lock_file(const std::wstring& path)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+TEST_F(Apply, files_held_open_are_counted_and_the_rest_is_copied)
+{
+    std::vector<HANDLE> held;
+    for (const wchar_t* rel : {L"python\\lib\\a.py", L"python\\lib\\b.py", L"tools\\install.py"}) {
+        write_file(root / rel, "in use");
+        held.push_back(lock_file(root / rel));
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+    }
+    put_package(release());
+    EXPECT_FALSE(apply());
+    for (HANDLE h : held) CloseHandle(h);
+    EXPECT_EQ(narrow(error), "3 files could not be replaced. Close the game and try again.");
+    EXPECT_EQ(read_file(root / L"python\\lib\\a.py"), "in use");
+    EXPECT_EQ(read_file(root / L"python\\lib\\c.py"), "c");
+    EXPECT_EQ(read_file(exe), "new launcher");
+    EXPECT_EQ(read_file(exe + L".old"), "old launcher");
+}
+
+TEST_F(Apply, saves_that_cannot_be_read_stop_the_update_before_anything_changes)
+{
+    HANDLE held = lock_file(root / L"gamedata\\slot1.sav");
+    put_package(release());
+    EXPECT_FALSE(apply());
+    CloseHandle(held);
+    EXPECT_EQ(narrow(error), "Your saves could not be backed up, so nothing was changed.");
+    expect_unchanged();
+}
+
+TEST_F(Apply, a_release_without_a_launcher_leaves_the_old_one_in_place)
+{
+    std::vector<ZipItem> items;
+    for (auto& it : release())
+        if (it.name.find("DuskLauncher.exe") == std::string::npos) items.push_back(it);
+    put_package(items);
+    ASSERT_TRUE(apply()) << narrow(error);
+    EXPECT_EQ(read_file(exe), "old launcher");
+    EXPECT_FALSE(file_exists(exe + L".old"));
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
+}
+
+static std::wstring g_launcher;
+static std::vector<std::string> g_launcher_seen;
+
+TEST_F(Apply, the_new_launcher_is_in_place_before_anything_else_is_copied)
+{
+    g_launcher = exe;
+    g_launcher_seen.clear();
+    g_after_copy = [](const std::wstring& dst) {
+        if (dst.find(L"save-backups") == std::wstring::npos) g_launcher_seen.push_back(read_file(g_launcher));
+    };
+    put_package(release());
+    ASSERT_TRUE(apply()) << narrow(error);
+    ASSERT_GT(g_launcher_seen.size(), 5u);
+    for (const std::string& seen : g_launcher_seen) EXPECT_EQ(seen, "new launcher");
+}
+
+// ---- the tree helpers ----
+
+TEST(TreeHash, a_missing_and_an_empty_folder_give_the_offset_basis)
+{
+    TempDir dir;
+    make_dirs(dir / L"empty");
+    EXPECT_EQ(tree_hash(dir / L"missing", L""), 14695981039346656037ull);
+    EXPECT_EQ(tree_hash(dir / L"empty", L""), 14695981039346656037ull);
+}
+
+TEST(TreeHash, names_nesting_and_contents_all_count)
+{
+    TempDir dir;
+    std::wstring t = dir / L"t";
+    write_file(t + L"\\d\\b", "yz");
+    write_file(t + L"\\a", "x");
+    // FNV-1a 64 over "/a", 'x', then the folder's own hash of "/d/b", "yz"
+    EXPECT_EQ(tree_hash(t, L""), 10917278247664630768ull);
+
+    uint64_t base = tree_hash(t, L"");
+    write_file(dir / L"copy\\a", "x");
+    write_file(dir / L"copy\\d\\b", "yz");
+    EXPECT_EQ(tree_hash(dir / L"copy", L""), base);
+    write_file(t + L"\\a", "X");
+    EXPECT_NE(tree_hash(t, L""), base);
+    write_file(t + L"\\a", "x");
+    MoveFileW((t + L"\\d\\b").c_str(), (t + L"\\d\\c").c_str());
+    EXPECT_NE(tree_hash(t, L""), base);
+}
+
+TEST(RemoveFolder, removes_a_tree_with_read_only_files)
+{
+    TempDir dir;
+    std::wstring t = dir / L"t";
+    write_file(t + L"\\a\\b\\c.txt", "c");
+    write_file(t + L"\\ro.txt", "r");
+    SetFileAttributesW((t + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    remove_folder(t);
+    EXPECT_FALSE(dir_exists(t));
+    remove_folder(dir / L"missing");  // nothing to do, nothing happens
+}
+
+TEST(RemoveFolder, a_link_inside_is_removed_without_touching_what_it_points_at)
+{
+    TempDir dir;
+    std::wstring t = dir / L"t", outside = dir / L"outside";
+    write_file(outside + L"\\precious.txt", "keep me");
+    write_file(t + L"\\inner.txt", "i");
+    std::wstring link = t + L"\\link";
+    // Wine makes a link that no listing shows; a unix link is tried end to end instead
+    DWORD attrs = CreateSymbolicLinkW(link.c_str(), outside.c_str(),
+                                      SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+                      ? GetFileAttributesW(link.c_str())
+                      : INVALID_FILE_ATTRIBUTES;
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "this system cannot make directory links that it lists";
+    remove_folder(t);
+    EXPECT_FALSE(dir_exists(t));
+    EXPECT_EQ(read_file(outside + L"\\precious.txt"), "keep me");
+
+    // the folder to remove may itself be a link
+    ASSERT_TRUE(CreateSymbolicLinkW(t.c_str(), outside.c_str(),
+                                    SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+    remove_folder(t);
+    EXPECT_EQ(GetFileAttributesW(t.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(read_file(outside + L"\\precious.txt"), "keep me");
+}

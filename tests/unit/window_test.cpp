@@ -1,0 +1,270 @@
+// The launcher window with its real render target: its size and title, the boxes a drawn
+// menu records, keys, clicks and wheel turns through the window procedure, a click at 150 %
+// scaling, closing while installing, coming back from the game, and the "Saved" notice.
+// ctest: desktop
+#include "game/game.h"
+#include "menu/catalogue.h"
+#include "menu/model.h"
+#include "menu/navigation.h"
+#include "render/render.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "support.h"
+#include <gtest/gtest.h>
+#include <tuple>
+
+class window : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        create_factories();
+        register_window_class(GetModuleHandleW(nullptr));
+    }
+    void SetUp() override
+    {
+        use_root(dir.path());
+        write_file(dir / L"version.txt", "0.0.7\n");
+        build_settings();
+        g_overlay = false;
+        g_mode = Mode::Menu;
+        g_cat = 0;
+        build_menu();
+        g_cat_pos = (float)g_cat;
+        g_hwnd = create_main_window(GetModuleHandleW(nullptr));
+        ASSERT_NE(g_hwnd, nullptr);
+        ShowWindow(g_hwnd, SW_SHOW);
+        draw_frame();
+        ASSERT_NE(g_rt, nullptr);
+    }
+    void TearDown() override
+    {
+        release_render_target();
+        if (IsWindow(g_hwnd)) DestroyWindow(g_hwnd);
+        g_hwnd = nullptr;
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        g_mode = Mode::Menu;
+        g_overlay = false;
+    }
+    static LRESULT send(UINT msg, WPARAM wp = 0, LPARAM lp = 0) { return SendMessageW(g_hwnd, msg, wp, lp); }
+    static void click(int x, int y) { send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y)); }
+    static void at_rest(int cat, int sel)
+    {
+        g_cat = cat;
+        g_cat_pos = (float)cat;
+        g_cats[cat].sel = sel;
+        g_cats[cat].sel_pos = (float)sel;
+        draw_frame();
+    }
+    TempDir dir;
+};
+
+TEST_F(window, opens_at_the_layout_size_with_its_title_and_class)
+{
+    RECT rc;
+    GetClientRect(g_hwnd, &rc);
+    UINT dpi = GetDpiForSystem();
+    EXPECT_EQ(rc.right, MulDiv(1280, (int)dpi, 96));
+    EXPECT_EQ(rc.bottom, MulDiv(720, (int)dpi, 96));
+    wchar_t text[64] = {};
+    GetWindowTextW(g_hwnd, text, 64);
+    EXPECT_STREQ(text, L"Duskmarrow - Cellforge");
+    GetClassNameW(g_hwnd, text, 64);
+    EXPECT_STREQ(text, L"DuskLauncher");
+    EXPECT_EQ(GetWindowLongW(g_hwnd, GWL_STYLE) & WS_OVERLAPPEDWINDOW, (LONG)WS_OVERLAPPEDWINDOW);
+}
+
+TEST_F(window, a_drawn_menu_records_the_tabs_then_the_rows_of_the_current_category)
+{
+    at_rest(4, 0);  // System, six items
+    ASSERT_EQ(g_hits.size(), 5u + 6u);
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(g_hits[i].cat, i);
+        EXPECT_EQ(g_hits[i].item, -1);
+        EXPECT_FLOAT_EQ(g_hits[i].x0, 330 + 160 * (i - 4) - 60);
+    }
+    const HitBox& sel = g_hits[5];
+    EXPECT_EQ(std::make_tuple(sel.x0, sel.y0, sel.x1, sel.y1, sel.cat, sel.item),
+              std::make_tuple(278.0f, 290.0f, 1080.0f, 392.0f, 4, 0));
+    const HitBox& next = g_hits[6];
+    EXPECT_EQ(std::make_tuple(next.y0, next.y1, next.item), std::make_tuple(386.0f, 448.0f, 1));
+
+    g_cats[4].items.clear();
+    draw_frame();
+    EXPECT_EQ(g_hits.size(), 5u) << "an empty category records only the tabs";
+}
+
+TEST_F(window, keys_map_to_menu_keys_and_other_keys_do_nothing)
+{
+    const struct { WPARAM vk; bool closes; } dialog_keys[] = {
+        {VK_LEFT, false}, {VK_RIGHT, false}, {VK_UP, false},    {VK_DOWN, false}, {VK_RETURN, true},
+        {VK_SPACE, true}, {VK_ESCAPE, true}, {VK_BACK, true},   {'A', false},     {VK_TAB, false},
+        {VK_F1, false},   {VK_DELETE, false},
+    };
+    for (const auto& k : dialog_keys) {
+        message(L"T", L"text");
+        send(WM_KEYDOWN, k.vk);
+        EXPECT_EQ(g_mode, k.closes ? Mode::Menu : Mode::Message) << "virtual key " << k.vk;
+    }
+    const struct { WPARAM vk; int cat, sel; } menu_keys[] = {
+        {VK_LEFT, 3, 2}, {VK_RIGHT, 4, 2}, {VK_UP, 4, 1}, {VK_DOWN, 4, 3}, {VK_ESCAPE, 4, 0}, {VK_BACK, 4, 0},
+        {'A', 4, 2},
+    };
+    for (const auto& k : menu_keys) {
+        g_mode = Mode::Menu;
+        g_cat = 4;
+        g_cats[4].sel = 2;
+        g_cats[3].sel = 2;
+        send(WM_KEYDOWN, k.vk);
+        EXPECT_EQ(g_cat, k.cat) << "virtual key " << k.vk;
+        EXPECT_EQ(g_cats[g_cat].sel, k.sel) << "virtual key " << k.vk;
+    }
+}
+
+TEST_F(window, each_wheel_message_moves_one_item_whatever_its_delta)
+{
+    const struct { short delta; int sel; } turns[] = {{120, 1}, {-120, 3}, {1, 1}, {-1, 3}, {0, 3}, {360, 1}};
+    for (const auto& w : turns) {
+        g_cat = 4;
+        g_cats[4].sel = 2;
+        send(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)w.delta));
+        EXPECT_EQ(g_cats[4].sel, w.sel) << w.delta;
+    }
+}
+
+TEST_F(window, clicks_pick_a_tab_then_select_and_run_an_item)
+{
+    at_rest(4, 0);
+    g_cats[0].sel = 0;
+    click(330, 140);            // above the bar: nothing there
+    EXPECT_EQ(g_cat, 4);
+    click(330 - 160, 170);      // the Installation tab, top edge
+    EXPECT_EQ(g_cat, 3);
+    EXPECT_EQ(g_cats[3].sel, 0);
+
+    at_rest(4, 0);
+    click(600, 600);            // About's row, the fifth: 572..634
+    EXPECT_EQ(g_cats[4].sel, 4);
+    EXPECT_EQ(g_mode, Mode::Menu) << "the first click only selects";
+    at_rest(4, 4);
+    click(1080, 392);           // the selected row's far corner runs it
+    EXPECT_EQ(g_mode, Mode::Message);
+    EXPECT_EQ(g_msg_title, L"About");
+
+    click(5, 5);                // a message closes on a click anywhere
+    EXPECT_EQ(g_mode, Mode::Menu);
+
+    confirm(L"Q?", L"text", nullptr);
+    click(600, 340);
+    EXPECT_EQ(g_mode, Mode::Confirm);
+    open_choice(0);
+    click(900, 340);
+    EXPECT_EQ(g_mode, Mode::Choice);
+    EXPECT_EQ(g_choice_sel, 0);
+}
+
+TEST_F(window, a_click_at_150_percent_lands_on_the_item_drawn_there)
+{
+    // a 1440 x 810 client whose target runs at 144 dpi is 960 x 540 units: content scale 0.75
+    RECT r = {0, 0, 1440, 810};
+    AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(g_hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    RECT rc;
+    GetClientRect(g_hwnd, &rc);
+    ASSERT_EQ(std::make_pair(rc.right, rc.bottom), std::make_pair(1440L, 810L));
+    g_rt->SetDpi(144, 144);
+    at_rest(4, 0);
+    ASSERT_FLOAT_EQ(g_w, 960);
+    ASSERT_FLOAT_EQ(g_scale, 0.75f);
+    // Logs' row is drawn at layout 278..1080 x 386..448, so at pixels 469..1215 x 434..504;
+    // read as plain units the same click would be right of every row
+    click(900, 470);
+    EXPECT_EQ(g_cats[4].sel, 1);
+    // the Installation tab, left of System's, at layout (110..230, 170..266)
+    click(191, 225);
+    EXPECT_EQ(g_cat, 3);
+}
+
+TEST_F(window, closing_while_installing_asks_first_and_yes_ends_the_launcher)
+{
+    g_mode = Mode::Installing;
+    send(WM_CLOSE);
+    EXPECT_EQ(g_mode, Mode::Confirm);
+    EXPECT_EQ(g_msg_title, L"Stop installing and quit?");
+    EXPECT_EQ(g_msg_text, L"The installation stops now. Next time it resumes from the step it was on.");
+    on_key(Key::Back);
+    EXPECT_EQ(g_mode, Mode::Menu);
+    EXPECT_TRUE(IsWindow(g_hwnd));
+
+    g_mode = Mode::Installing;
+    send(WM_CLOSE);
+    on_key(Key::Select);
+    EXPECT_FALSE(IsWindow(g_hwnd));
+    MSG m;
+    EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(window, closing_with_a_dialog_open_closes_at_once)
+{
+    message(L"T", L"text");
+    send(WM_CLOSE);
+    EXPECT_FALSE(IsWindow(g_hwnd));
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 0u);
+}
+
+TEST_F(window, the_end_of_the_game_brings_the_window_back_without_the_overlay_entries)
+{
+    g_overlay = true;
+    build_menu();
+    ASSERT_EQ(g_cats[1].items.size(), 10u);
+    g_hidden_for_game = true;
+    ShowWindow(g_hwnd, SW_HIDE);
+    SetWindowPos(g_hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    send(kMsgGameEnded);
+    EXPECT_FALSE(g_overlay);
+    EXPECT_EQ(g_cats[1].items.size(), 9u);
+    EXPECT_FALSE(g_hidden_for_game);
+    EXPECT_TRUE(IsWindowVisible(g_hwnd));
+    EXPECT_EQ(GetWindowLongW(g_hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+}
+
+// A stand-in for the running game: a top-level window of the game's class.
+static HWND open_game_window()
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kGameWindowClass;
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, kGameWindowClass, L"game", WS_OVERLAPPEDWINDOW, 0, 0, 320, 200, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+TEST_F(window, saved_shows_only_for_a_changed_restart_setting_while_the_game_runs)
+{
+    // settings by index: 3 Volume (taken at once), 4 Resolution and 5 VSync (read at the game's start)
+    HWND game = open_game_window();
+    ASSERT_NE(game, nullptr);
+    struct Case { int setting; bool change; bool saved; };
+    const Case with_game[] = {{4, true, true}, {4, false, false}, {5, true, true}, {3, true, false}};
+    for (const Case& c : with_game) {
+        open_choice(c.setting);
+        if (c.change) on_key(g_choice_sel == 0 ? Key::Down : Key::Up);
+        on_key(Key::Select);
+        EXPECT_EQ(g_mode, c.saved ? Mode::Message : Mode::Menu) << c.setting << (c.change ? " changed" : " same");
+        if (c.saved) {
+            EXPECT_EQ(g_msg_title, L"Saved");
+            EXPECT_EQ(g_msg_text, L"This one applies the next time the game starts.");
+        }
+        g_mode = Mode::Menu;
+    }
+    DestroyWindow(game);
+    open_choice(4);
+    on_key(g_choice_sel == 0 ? Key::Down : Key::Up);
+    on_key(Key::Select);
+    EXPECT_EQ(g_mode, Mode::Menu) << "no notice while the game is not running";
+    EXPECT_NE(read_file(dir / L"config.ini").find("Resolution="), std::string::npos);
+}

@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""The tests' release service: an HTTPS server on 127.0.0.1:443 that answers the latest-release
+query the way the real service does and serves release packages, plus the bad answers the
+launcher has to cope with.
+
+  release_server.py serve --state DIR --certs DIR [--port 443]   run in the foreground
+  release_server.py start --state DIR --certs DIR [--port 443]   run in the background, return once listening
+  release_server.py stop  --state DIR
+
+The state folder holds:
+  files/          the packages; files/NAME is served under every download route below
+  control.json    read at every latest-release query; says what that answer looks like (all optional):
+                    tag       the release tag (default "v0.0.8")
+                    status    the HTTP status of the answer (default 200)
+                    delay     seconds to wait before answering (default 0)
+                    windows   whether the release lists a Windows package (default true)
+                    package   the Windows package's file name in files/ (default
+                              "DuskCellforge-" + tag + "-windows-x64.zip")
+                    route     the download route its URL points at (default "dl", see below)
+                    digest    "good" (the file's sha256), "bad" (one hex digit changed) or "none" (null)
+                    raw       a literal answer body sent instead of the generated one
+  requests.log    one JSON line per request: scheme, method, path, host, accept, agent (plain HTTP
+                  on port 80 answers nothing useful; it is there to log requests that reach it)
+
+Download routes, for any NAME in files/:
+  /dl/NAME         the file, with Content-Length
+  /moved/NAME      302 to /dl/NAME on the same host
+  /elsewhere/NAME  302 to /dl/NAME on the other name of this server (localhost <-> 127.0.0.1)
+  /tohttp/NAME     302 to plain http://localhost/dl/NAME, which nothing serves
+  /nolength/NAME   the file without Content-Length, ended by closing the connection
+  /short/NAME      Content-Length of the whole file, but only its first half, then the connection closes
+  /slow/NAME       the file with Content-Length, 32 KiB every 50 ms
+Other paths: /status/NNN answers with that status, /empty is a 200 with an empty body,
+anything else is 404.
+
+Binding port 443 needs root. Test runs of several worktrees share the port, so a server
+waits for a machine-wide lock before it binds.
+"""
+import argparse
+import fcntl
+import hashlib
+import http.server
+import json
+import os
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+
+LATEST = "/repos/jvarden/DuskCellforge/releases/latest"
+OWNER = "jvarden"
+LOCK_FILE = "/tmp/dusk-release-server-443.lock"
+BLOCK = 1 << 20
+
+
+def user(login, uid):
+    # the nested account objects the real answer carries for the author and each uploader
+    return {
+        "login": login, "id": uid, "node_id": "MDQ6VXNlcj%d" % uid,
+        "avatar_url": "https://avatars.githubusercontent.com/u/%d?v=4" % uid,
+        "url": "https://api.github.com/users/" + login, "html_url": "https://github.com/" + login,
+        "type": "User", "site_admin": False,
+    }
+
+
+def sha256_of(path):
+    h = hashlib.sha256()
+    try:
+        with open(path, "rb") as f:
+            for block in iter(lambda: f.read(BLOCK), b""):
+                h.update(block)
+    except OSError:
+        return "0" * 64
+    return h.hexdigest()
+
+
+def asset(aid, name, size, digest, url):
+    # member order as the real service writes it: "digest" comes before "browser_download_url"
+    return {
+        "url": "https://api.github.com/repos/jvarden/DuskCellforge/releases/assets/%d" % aid,
+        "id": aid, "node_id": "RA_kwDO%d" % aid, "name": name, "label": "",
+        "uploader": user(OWNER, 4711), "content_type": "application/zip", "state": "uploaded",
+        "size": size, "digest": digest, "download_count": 12,
+        "created_at": "2026-12-20T10:00:00Z", "updated_at": "2026-12-20T10:00:05Z",
+        "browser_download_url": url,
+    }
+
+
+def latest_answer(state, host, control):
+    tag = control.get("tag", "v0.0.8")
+    files = os.path.join(state, "files")
+    base = "https://%s" % host
+    assets = [asset(101, "DuskCellforge-%s-source.tar.gz" % tag, 2048, "sha256:" + "ab" * 32,
+                    "%s/dl/DuskCellforge-%s-source.tar.gz" % (base, tag)),
+              asset(102, "DuskCellforge-%s-linux-x64.zip" % tag, 4096, None,
+                    "%s/dl/DuskCellforge-%s-linux-x64.zip" % (base, tag))]
+    if control.get("windows", True):
+        name = control.get("package", "DuskCellforge-%s-windows-x64.zip" % tag)
+        path = os.path.join(files, name)
+        digest = control.get("digest", "good")
+        if digest == "none":
+            digest_value = None
+        else:
+            hexd = sha256_of(path)
+            if digest == "bad":
+                hexd = ("1" if hexd[0] != "1" else "2") + hexd[1:]
+            digest_value = "sha256:" + hexd
+        size = os.path.getsize(path) if os.path.exists(path) else 0
+        url = "%s/%s/%s" % (base, control.get("route", "dl"), name)
+        assets.insert(1, asset(103, name, size, digest_value, url))
+    answer = {
+        "url": "https://api.github.com/repos/jvarden/DuskCellforge/releases/190000001",
+        "assets_url": "https://api.github.com/repos/jvarden/DuskCellforge/releases/190000001/assets",
+        "html_url": "https://github.com/jvarden/DuskCellforge/releases/tag/" + tag,
+        "id": 190000001, "author": user(OWNER, 4711), "node_id": "RE_kwDOAbCdEf4",
+        "tag_name": tag, "target_commitish": "main", "name": "DuskCellforge " + tag,
+        "draft": False, "prerelease": False,
+        "created_at": "2026-12-20T09:58:00Z", "published_at": "2026-12-20T10:01:00Z",
+        "assets": assets,
+        "tarball_url": "https://api.github.com/repos/jvarden/DuskCellforge/tarball/" + tag,
+        "zipball_url": "https://api.github.com/repos/jvarden/DuskCellforge/zipball/" + tag,
+        "body": "## What's new in %s\r\n\r\n- The launcher says \"hello\" \u2014 politely.\r\n"
+                "- Saves are backed up before an update.\r\n" % tag,
+    }
+    return json.dumps(answer, indent=2, ensure_ascii=False).encode()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    server_version = "DuskReleaseStandIn/1"
+    state = ""
+    log_lock = threading.Lock()
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def record(self):
+        line = json.dumps({"scheme": "http" if isinstance(self, PlainHandler) else "https",
+                           "method": self.command, "path": self.path, "host": self.headers.get("Host", ""),
+                           "accept": self.headers.get("Accept", ""), "agent": self.headers.get("User-Agent", "")})
+        with self.log_lock, open(os.path.join(self.state, "requests.log"), "a") as f:
+            f.write(line + "\n")
+
+    def control(self):
+        try:
+            with open(os.path.join(self.state, "control.json")) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {}
+
+    def host_name(self):
+        return self.headers.get("Host", "localhost").split(":")[0] or "localhost"
+
+    def answer(self, status, body=b"", headers=(), length=True):
+        self.send_response(status)
+        for k, v in headers:
+            self.send_header(k, v)
+        if length:
+            self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def redirect(self, url):
+        self.answer(302, b"", [("Location", url)])
+
+    def send_file(self, path, length=True, upto=None, slow=False):
+        size = os.path.getsize(path)
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if length:
+            self.send_header("Content-Length", str(size))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        left = size if upto is None else upto
+        step = 32768 if slow else BLOCK
+        with open(path, "rb") as f:
+            while left > 0:
+                block = f.read(min(step, left))
+                if not block:
+                    break
+                self.wfile.write(block)
+                left -= len(block)
+                if slow:
+                    time.sleep(0.05)
+        self.close_connection = True
+
+    def do_GET(self):
+        self.record()
+        path = self.path.split("?")[0]
+        if path == LATEST:
+            c = self.control()
+            if c.get("delay"):
+                time.sleep(float(c["delay"]))
+            status = int(c.get("status", 200))
+            if status != 200:
+                self.answer(status, b'{"message": "Not Found"}')
+            elif "raw" in c:
+                self.answer(200, c["raw"].encode(), [("Content-Type", "application/json")])
+            else:
+                self.answer(200, latest_answer(self.state, self.host_name(), c), [("Content-Type", "application/json")])
+            return
+        if path == "/empty":
+            self.answer(200)
+            return
+        parts = path.strip("/").split("/")
+        if len(parts) == 2 and parts[0] == "status" and parts[1].isdigit():
+            self.answer(int(parts[1]), b"status page")
+            return
+        if len(parts) != 2 or parts[1] in ("", ".", ".."):
+            self.answer(404, b"not here")
+            return
+        route, name = parts
+        file = os.path.join(self.state, "files", name)
+        if route == "moved":
+            self.redirect("https://%s/dl/%s" % (self.host_name(), name))
+        elif route == "elsewhere":
+            other = "127.0.0.1" if self.host_name() == "localhost" else "localhost"
+            self.redirect("https://%s/dl/%s" % (other, name))
+        elif route == "tohttp":
+            self.redirect("http://localhost/dl/%s" % name)
+        elif not os.path.isfile(file):
+            self.answer(404, b"no such file")
+        elif route == "dl":
+            self.send_file(file)
+        elif route == "nolength":
+            self.send_file(file, length=False)
+        elif route == "short":
+            self.send_file(file, upto=os.path.getsize(file) // 2)
+        elif route == "slow":
+            self.send_file(file, slow=True)
+        else:
+            self.answer(404, b"no such route")
+
+
+class PlainHandler(Handler):
+    def do_GET(self):
+        self.record()
+        self.answer(200, b"plain http")
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def serve(args):
+    state = os.path.abspath(args.state)
+    os.makedirs(os.path.join(state, "files"), exist_ok=True)
+    lock = open(LOCK_FILE, "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)  # held until this process ends
+    Handler.state = state
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(args.certs, "server.pem"), os.path.join(args.certs, "server.key"))
+    servers = [Server(("127.0.0.1", args.port), Handler)]
+    try:
+        class Server6(Server):
+            address_family = socket.AF_INET6
+        servers.append(Server6(("::1", args.port), Handler))
+    except OSError:
+        pass  # no IPv6 loopback here: localhost is 127.0.0.1 alone
+    for s in servers:
+        s.socket = context.wrap_socket(s.socket, server_side=True)
+    # plain HTTP on port 80 only logs what reaches it: a client that follows a redirect
+    # from TLS down to plain HTTP shows up here
+    if args.port == 443:
+        try:
+            servers.append(Server(("127.0.0.1", 80), PlainHandler))
+        except OSError:
+            pass
+    with open(os.path.join(state, "server.pid"), "w") as f:
+        f.write(str(os.getpid()))
+    signal.signal(signal.SIGTERM, lambda *a: os._exit(0))
+    for s in servers[1:]:
+        threading.Thread(target=s.serve_forever, daemon=True).start()
+    servers[0].serve_forever()
+
+
+def listening(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=1):
+            return True
+    except OSError:
+        return False
+
+
+def start(args):
+    state = os.path.abspath(args.state)
+    os.makedirs(state, exist_ok=True)
+    pid_file = os.path.join(state, "server.pid")
+    stop(args)
+    log = open(os.path.join(state, "server.out"), "w")
+    proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", "--state", state,
+                             "--certs", args.certs, "--port", str(args.port)],
+                            stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+    deadline = time.time() + args.wait
+    while time.time() < deadline:
+        if proc.poll() is not None:
+            sys.exit("release server ended at once; see %s" % log.name)
+        if os.path.exists(pid_file) and listening(args.port):
+            return
+        time.sleep(0.1)
+    proc.kill()
+    sys.exit("release server did not start listening on port %d" % args.port)
+
+
+def stop(args):
+    pid_file = os.path.join(os.path.abspath(args.state), "server.pid")
+    try:
+        with open(pid_file) as f:
+            pid = int(f.read().strip())
+        os.remove(pid_file)
+        # a stale file may name a process that is no longer ours
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            if os.path.abspath(__file__).encode() not in f.read():
+                return
+        os.kill(pid, signal.SIGTERM)
+        for _ in range(50):
+            os.kill(pid, 0)
+            time.sleep(0.1)
+    except (OSError, ValueError):
+        pass
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("command", choices=["serve", "start", "stop"])
+    p.add_argument("--state", required=True)
+    p.add_argument("--certs", default="")
+    p.add_argument("--port", type=int, default=443)
+    p.add_argument("--wait", type=float, default=900, help="seconds start waits for the port")
+    args = p.parse_args()
+    {"serve": serve, "start": start, "stop": stop}[args.command](args)
+
+
+if __name__ == "__main__":
+    main()
