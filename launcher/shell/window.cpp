@@ -49,6 +49,9 @@ void click_at(int x, int y)
 {
     if (g_hits.empty()) return;
     D2D1_POINT_2F p = client_to_logical(x, y);
+    // far tabs and rows are drawn unclipped into the letterbox bands, but a click there
+    // is a click beside the menu
+    if (p.x < 0 || p.x > 1280 || p.y < 0 || p.y > 720) return;
     click_menu(p.x, p.y);
 }
 

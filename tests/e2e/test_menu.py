@@ -4,7 +4,7 @@ menu, a message and the picker show the frame where it belongs."""
 import subprocess
 import unittest
 
-from harness import ARTIFACTS, Launcher, close_launcher, geometry, make_release, pixel, wait_for
+from harness import TOOLS, Launcher, close_launcher, geometry, make_release, pixel, run_windows, wait_for
 
 # Logical layout points (the window is 1280 x 720 at 100 %, so they are pixels too).
 HIGHLIGHT = (1040, 340)   # inside the selected row's highlight, right of its texts
@@ -19,11 +19,16 @@ def brightness(rgb):
 
 
 def ocr_text(png):
-    """What tesseract reads, on the picture inverted to dark text on light."""
+    """What tesseract reads, on the picture inverted to dark text on light, without white
+    space (the reader drops and adds spaces where the ribbons cross the text)."""
     inverted = png.with_name(png.stem + "-inverted.png")
     subprocess.run(["convert", str(png), "-negate", str(inverted)], check=True)
     r = subprocess.run(["tesseract", str(inverted), "-", "--psm", "3"], capture_output=True, text=True)
-    return r.stdout
+    return "".join(r.stdout.split())
+
+
+def squeezed(words):
+    return "".join(words.split())
 
 
 class Menu(unittest.TestCase):
@@ -50,8 +55,8 @@ class Menu(unittest.TestCase):
         for a, b in zip(lit, beside):
             self.assertGreater(a, b + 5, "the selected row is highlighted: %s against %s" % (lit, beside))
         text = ocr_text(shot)
-        for words in ("Duskmarrow", "Installation", "Game package", "Verify installation"):
-            self.assertIn(words, text)
+        for words in ("Duskmarrow", "Installation", "Game package", "Choose your PSN package"):
+            self.assertIn(squeezed(words), text)
 
     def test_the_picker_for_screen_stores_fullscreen_in_config_ini(self):
         # the game is not installed, so the menu opens on Installation, two to the right of Settings
@@ -70,7 +75,7 @@ class Menu(unittest.TestCase):
         self.launcher.click(490, 200)   # the System tab, right of Installation
         self.launcher.click(600, 600)   # About's row, the fifth: selects it
         shot = self.launcher.screenshot("menu_about_selected", settle=1.0)
-        self.assertIn("Duskmarrow Cellforge v0.0.7. Windows only.", ocr_text(shot).replace("\n", " "))
+        self.assertIn(squeezed("Duskmarrow Cellforge v0.0.7. Windows only."), ocr_text(shot))
         self.launcher.click(600, 340)   # the selected row, now at the top: runs it
         shot = self.launcher.screenshot("menu_message", settle=1.0)
         self.assertNear(pixel(shot, *PANEL), (18, 6, 11), 4, "the dialog's panel")
@@ -78,11 +83,27 @@ class Menu(unittest.TestCase):
         self.assertLess(brightness(outside), 60, "the menu is dimmed behind the dialog: %s" % (outside,))
         text = ocr_text(shot)
         self.assertIn("About", text)
-        self.assertIn("not affiliated", text)
+        self.assertIn(squeezed("not affiliated"), text)
         self.launcher.click(50, 50)     # a click anywhere closes a message
         shot = self.launcher.screenshot("menu_after_message", settle=1.0)
         self.assertGreater(brightness(pixel(shot, *HIGHLIGHT)), brightness(pixel(shot, *BESIDE)) + 15,
                            "back to the menu with its highlight")
+
+    def test_a_wide_window_centres_the_menu_and_fills_its_bands_with_the_background(self):
+        self.assertEqual(run_windows(TOOLS / "resize_window.exe", "DuskLauncher", 1800, 540), 0)
+        wait_for(lambda: geometry(self.launcher.wid)[2:] == (1800, 540), timeout=10, what="the new size")
+        shot = self.launcher.screenshot("menu_wide", settle=1.5)
+        band = pixel(shot, 60, 8)  # the left band, at the top
+        self.assertGreater(band[0], band[1] + 10, "the gradient fills the band: %s" % (band,))
+        lit, beside = pixel(shot, *self.launcher.to_pixels(*HIGHLIGHT)), pixel(shot, *self.launcher.to_pixels(*BESIDE))
+        self.assertGreater(brightness(lit), brightness(beside) + 15, "the highlight moved with the scaled canvas")
+        self.launcher.click(490, 200, delay=1.0)  # the System tab, through the scale and the letterbox
+        self.launcher.click(600, 600, delay=1.0)  # About's row; the list slides it up to the top
+        self.launcher.click(600, 340)             # runs it
+        shot = self.launcher.screenshot("menu_wide_message", settle=1.0)
+        self.assertIn("About", ocr_text(shot))
+        dimmed = pixel(shot, 60, 8)
+        self.assertLess(brightness(dimmed), brightness(band) * 0.6, "the dim covers the band: %s" % (dimmed,))
 
     def test_logs_makes_the_out_folder(self):
         self.assertFalse(self.release.exists("out"))

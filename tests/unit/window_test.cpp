@@ -90,9 +90,29 @@ TEST_F(window, a_drawn_menu_records_the_tabs_then_the_rows_of_the_current_catego
     const HitBox& next = g_hits[6];
     EXPECT_EQ(std::make_tuple(next.y0, next.y1, next.item), std::make_tuple(386.0f, 448.0f, 1));
 
+    g_mode = Mode::Installing;
+    g_cat = 0;
+    draw_frame();
+    EXPECT_EQ(g_hits.size(), 11u) << "the install screen draws no menu and keeps the last boxes";
+    g_mode = Mode::Menu;
+    g_cat = 4;
+
     g_cats[4].items.clear();
     draw_frame();
     EXPECT_EQ(g_hits.size(), 5u) << "an empty category records only the tabs";
+}
+
+TEST_F(window, minimising_sizes_the_target_to_nothing_and_restoring_brings_it_back)
+{
+    ShowWindow(g_hwnd, SW_MINIMIZE);
+    D2D1_SIZE_U size = g_rt->GetPixelSize();
+    EXPECT_EQ(std::make_pair(size.width, size.height), std::make_pair(0u, 0u));
+    ShowWindow(g_hwnd, SW_RESTORE);
+    RECT rc;
+    GetClientRect(g_hwnd, &rc);
+    size = g_rt->GetPixelSize();
+    EXPECT_EQ(std::make_pair(size.width, size.height), std::make_pair((UINT32)rc.right, (UINT32)rc.bottom));
+    EXPECT_GT(size.width, 0u);
 }
 
 TEST_F(window, keys_map_to_menu_keys_and_other_keys_do_nothing)
@@ -183,6 +203,22 @@ TEST_F(window, a_click_at_150_percent_lands_on_the_item_drawn_there)
     EXPECT_EQ(g_cats[4].sel, 1);
     // the Installation tab, left of System's, at layout (110..230, 170..266)
     click(191, 225);
+    EXPECT_EQ(g_cat, 3);
+}
+
+TEST_F(window, a_click_in_a_letterbox_band_does_nothing_even_on_a_tab_drawn_there)
+{
+    // a 1900 x 600 client: scale 600 / 720, the canvas centred with bands of 416.7 pixels
+    RECT r = {0, 0, 1900, 600};
+    AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(g_hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    at_rest(4, 0);
+    ASSERT_FLOAT_EQ(g_w, 1900);
+    // the Game tab lies at layout x -370..-250, in the left band
+    click(158, 167);
+    EXPECT_EQ(g_cat, 4);
+    // the Installation tab at layout (110..230, 170..266) is inside the canvas
+    click(558, 167);
     EXPECT_EQ(g_cat, 3);
 }
 
