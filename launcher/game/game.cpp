@@ -1,15 +1,104 @@
-// Game control (placeholder until game control lands).
+// Starting the game and watching it end, and serving as its settings screen: the overlay
+// that sits topmost over the game window, and the way back to the game.
 #include "game/game.h"
 #include "install/install.h"
+#include "menu/catalogue.h"
+#include "menu/model.h"
 #include "menu/navigation.h"
 #include "shell/shell.h"
+#include <thread>
 
 bool g_overlay = false;
 bool g_hidden_for_game = false;
 
+static const wchar_t* kNotInstalledText = L"Install the game first: choose your package under Installation, then Install.";
+static const wchar_t* kPlayFailedText = L"The game could not be started. Try Verify installation.";
+
 HWND game_window() { return FindWindowW(kGameWindowClass, nullptr); }
-void play() { message(L"Play", L"Playing arrives with game control."); }
+
+std::wstring game_exe_path() { return g_root + L"\\build-mingw\\DuskCellforge.exe"; }
+
+// The watcher owns the process handle. It is handed the window to tell, so that it reads
+// nothing the UI thread writes.
+static void watch_game(HANDLE process, HWND launcher)
+{
+    WaitForSingleObject(process, INFINITE);
+    CloseHandle(process);
+    PostMessageW(launcher, kMsgGameEnded, 0, 0);
+}
+
+void play()
+{
+    if (!game_installed()) {
+        message(L"Not installed yet", kNotInstalledText);
+        select_category(L"Installation");
+        return;
+    }
+    std::wstring exe = game_exe_path();
+    std::wstring command_line = L"\"" + exe + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, g_root.c_str(), &si,
+                        &pi)) {
+        message(L"Play", kPlayFailedText);
+        return;
+    }
+    CloseHandle(pi.hThread);
+    std::thread(watch_game, pi.hProcess, g_hwnd).detach();
+    g_hidden_for_game = true;
+    ShowWindow(g_hwnd, SW_HIDE);
+}
+
 std::wstring play_value_text() { return game_installed() ? L"Start Duskmarrow" : L"Install the game first"; }
-void show_settings_overlay() { ShowWindow(g_hwnd, SW_SHOW); }
-void back_to_game() {}
+
+POINT overlay_position(const RECT& game, const RECT& launcher)
+{
+    LONG w = launcher.right - launcher.left;
+    LONG h = launcher.bottom - launcher.top;
+    LONG x = (game.left + game.right - w) / 2;
+    LONG y = (game.top + game.bottom - h) / 2;
+    // a game window smaller than the launcher keeps the launcher's title bar on screen
+    if (y < game.top) y = game.top;
+    return {x, y};
+}
+
+void show_settings_overlay()
+{
+    g_overlay = true;
+    build_menu();
+    select_category(L"Settings");
+    g_cats[g_cat].sel = 0;
+    g_cat_pos = (float)g_cat;
+    g_mode = Mode::Menu;
+
+    ShowWindow(g_hwnd, SW_SHOWNORMAL);
+    HWND game = game_window();
+    RECT gr, lr;
+    if (game && GetWindowRect(game, &gr) && GetWindowRect(g_hwnd, &lr)) {
+        POINT at = overlay_position(gr, lr);
+        SetWindowPos(g_hwnd, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE);
+    } else {
+        SetWindowPos(g_hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+    SetForegroundWindow(g_hwnd);
+}
+
+void back_to_game()
+{
+    g_overlay = false;
+    SetWindowPos(g_hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    HWND game = game_window();
+    if (g_started_for_settings) {
+        // the game started this process only for its settings: leaving them ends it
+        PostMessageW(g_hwnd, WM_CLOSE, 0, 0);
+        if (game) SetForegroundWindow(game);
+    } else if (game) {
+        ShowWindow(g_hwnd, g_hidden_for_game ? SW_HIDE : SW_MINIMIZE);
+        SetForegroundWindow(game);
+    }
+    build_menu();
+    select_category(L"Settings");
+}
+
 std::wstring back_to_game_value_text() { return L"Close the settings and return to the game (Esc / B)"; }
