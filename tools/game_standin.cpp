@@ -4,8 +4,7 @@
 //
 // The launcher starts it with no arguments, so its window comes from, in this order:
 // the command line "WIDTH HEIGHT [X Y]", the file DuskCellforge.window beside it holding
-// the same numbers, or 1280 x 720 at the system's default place. Its exit code is 0, or
-// the number in DuskCellforge.exitcode beside it.
+// the same numbers, or 1280 x 720 at the system's default place.
 #include <windows.h>
 #include <cstdio>
 #include <cwchar>
@@ -120,6 +119,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int)
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    std::string code = read_small_file(beside(L"DuskCellforge.exitcode"));
-    return code.empty() ? 0 : atoi(code.c_str());
+    return 0;
 }

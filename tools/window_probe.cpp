@@ -1,14 +1,12 @@
 // Tells a test how Windows itself sees the top-level windows of a class: one line per
 // window, "rect=L,T,R,B topmost=0|1 visible=0|1 iconic=0|1 foreground=0|1".
-// usage: window_probe CLASS            (exit code 1 when there is no such window)
-//        window_probe CLASS --close    (posts WM_CLOSE to each instead)
+// usage: window_probe CLASS   (exit code 1 when there is no such window)
 #include <windows.h>
 #include <cstdio>
 #include <cwchar>
 
 struct Probe {
     const wchar_t* cls;
-    bool close;
     int found;
 };
 
@@ -18,10 +16,6 @@ static BOOL CALLBACK visit(HWND hwnd, LPARAM lp)
     wchar_t cls[256];
     if (!GetClassNameW(hwnd, cls, 256) || wcscmp(cls, p.cls) != 0) return TRUE;
     p.found++;
-    if (p.close) {
-        PostMessageW(hwnd, WM_CLOSE, 0, 0);
-        return TRUE;
-    }
     RECT r = {};
     GetWindowRect(hwnd, &r);
     bool topmost = (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
@@ -36,7 +30,7 @@ int wmain(int argc, wchar_t** argv)
     // rectangles in physical pixels, as the per-monitor aware launcher sees them
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     if (argc < 2) return 2;
-    Probe p = {argv[1], argc > 2 && wcscmp(argv[2], L"--close") == 0, 0};
+    Probe p = {argv[1], 0};
     EnumWindows(visit, reinterpret_cast<LPARAM>(&p));
     fflush(stdout);
     return p.found ? 0 : 1;

@@ -1,12 +1,85 @@
-// The controller (placeholder until the gamepad lands).
+// The controller: controller 0 only, the left stick counts as the D-pad, held directions
+// repeat, and nothing acts while another window has the foreground.
 #include "shell/gamepad.h"
+#include "menu/model.h"
+#include "menu/navigation.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
 
 XInputGetStateFn g_xget = nullptr;
+PadClockFn g_pad_clock = GetTickCount;
 
 void load_controller()
 {
+    // never unloaded: g_xget points into it for the life of the process
     if (HMODULE lib = LoadLibraryW(L"xinput1_4.dll"))
         g_xget = reinterpret_cast<XInputGetStateFn>(reinterpret_cast<void*>(GetProcAddress(lib, "XInputGetState")));
 }
 
-void poll_pad() {}
+uint16_t pad_mask(const XINPUT_GAMEPAD& pad)
+{
+    uint16_t mask = pad.wButtons;
+    // strict: a stick resting exactly on the threshold is centred
+    if (pad.sThumbLX < -kStickThreshold) mask |= kPadLeft;
+    if (pad.sThumbLX > kStickThreshold) mask |= kPadRight;
+    if (pad.sThumbLY > kStickThreshold) mask |= kPadUp;
+    if (pad.sThumbLY < -kStickThreshold) mask |= kPadDown;
+    return mask;
+}
+
+// Moves an index one step within [0, count), never wrapping.
+static void step(int32_t& index, int delta, size_t count)
+{
+    int32_t next = index + delta;
+    if (next >= 0 && next < (int32_t)count) index = next;
+}
+
+void act_on_pad(uint16_t pressed)
+{
+    // each test reads g_mode afresh: Left may have just closed the picker
+    if (pressed & kPadLeft) {
+        if (g_mode == Mode::Choice) g_mode = Mode::Menu;
+        else if (g_mode == Mode::Menu) step(g_cat, -1, g_cats.size());
+    }
+    if (pressed & kPadRight) {
+        if (g_mode == Mode::Menu) step(g_cat, +1, g_cats.size());
+    }
+    if (pressed & kPadUp) {
+        if (g_mode == Mode::Choice) step(g_choice_sel, -1, g_settings[g_choice_setting].choices.size());
+        else if (g_mode == Mode::Menu) step(g_cats[g_cat].sel, -1, g_cats[g_cat].items.size());
+    }
+    if (pressed & kPadDown) {
+        if (g_mode == Mode::Choice) step(g_choice_sel, +1, g_settings[g_choice_setting].choices.size());
+        else if (g_mode == Mode::Menu) step(g_cats[g_cat].sel, +1, g_cats[g_cat].items.size());
+    }
+    if (pressed & kPadA) on_key(Key::Select);
+    if (pressed & kPadB) on_key(Key::Back);
+}
+
+void poll_pad()
+{
+    static uint16_t prev = 0;
+    static uint32_t repeat_at = 0;
+    if (!g_xget) return;
+    XINPUT_STATE state = {};
+    if (g_xget(0, &state) != ERROR_SUCCESS) {
+        prev = 0;  // no controller: whatever is plugged in later starts from nothing held
+        return;
+    }
+    uint16_t cur = pad_mask(state.Gamepad);
+    uint16_t pressed = cur & ~prev;
+
+    uint32_t now = g_pad_clock();
+    uint16_t held = cur & kPadDirections;
+    // compared as a signed difference so the repeat survives the tick count's wrap
+    if (held && held == (prev & kPadDirections) && (int32_t)(now - repeat_at) >= 0) {
+        pressed |= held;
+        repeat_at = now + kRepeatEvery;
+    } else if (pressed & kPadDirections) {
+        repeat_at = now + kRepeatDelay;
+    }
+
+    // the game or another program has the focus: keep track, act on nothing
+    if (GetForegroundWindow() == g_hwnd) act_on_pad(pressed);
+    prev = cur;
+}

@@ -184,15 +184,16 @@ def install_game(release):
 class Launcher:
     """One DuskLauncher.exe process under Wine, started in a release folder."""
 
-    def __init__(self, release, args=(), exe="DuskLauncher.exe"):
+    def __init__(self, release, args=(), exe="DuskLauncher.exe", env=None):
         self.release = release
         self.args = list(args)
         self.exe = release.path(exe)
+        self.env = dict(ENV, **(env or {}))
         self.proc = None
         self.wid = None
 
     def start(self):
-        self.proc = subprocess.Popen(["wine", str(self.exe), *self.args], cwd=str(self.release.root), env=ENV,
+        self.proc = subprocess.Popen(["wine", str(self.exe), *self.args], cwd=str(self.release.root), env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self
 
@@ -284,3 +285,55 @@ def ocr_area(png, x, y, w, h, scale=3):
                    check=True)
     r = subprocess.run(["tesseract", str(path), "-", "--psm", "6"], capture_output=True, text=True)
     return r.stdout
+
+
+WINDOW_PROBE = TOOLS / "window_probe.exe"
+GAME_TITLE = "DuskCellforge"
+GAME_CLASS = "cellforge_d3d12"
+LAUNCHER_CLASS = "DuskLauncher"
+
+
+def windows_of_class(cls):
+    """How Windows sees the top-level windows of a class: a list of dicts with rect
+    (left, top, right, bottom), topmost, visible, iconic and foreground."""
+    # a file, not a pipe: a wineserver this call starts would hold a pipe open long after
+    with tempfile.TemporaryFile(mode="w+") as out:
+        subprocess.run(["wine", str(WINDOW_PROBE), cls], env=ENV, stdout=out, stderr=subprocess.DEVNULL, timeout=60)
+        out.seek(0)
+        text = out.read()
+    found = []
+    for line in text.splitlines():
+        fields = dict(f.split("=", 1) for f in line.split() if "=" in f)
+        if "rect" not in fields:
+            continue
+        info = {k: v == "1" for k, v in fields.items() if k != "rect"}
+        info["rect"] = tuple(int(v) for v in fields["rect"].split(","))
+        found.append(info)
+    return found
+
+
+def window_of_class(cls):
+    """The one window of a class, or None when there is none."""
+    found = windows_of_class(cls)
+    return found[0] if found else None
+
+
+def set_game_window(release, width, height, x=None, y=None):
+    """The size (and place) of the game stand-in's window, read beside it at its start."""
+    place = "" if x is None else " %d %d" % (x, y)
+    release.write("build-mingw/DuskCellforge.window", "%d %d%s\n" % (width, height, place))
+
+
+def game_key(*names, delay=0.15):
+    """Real key presses to the game stand-in's window."""
+    wid = wait_for(lambda: (windows_named(GAME_TITLE, visible_only=True) or [None])[0], what="the game window")
+    for n in names:
+        xdotool("key", "--window", wid, n, check=True)
+        time.sleep(delay)
+
+
+def start_game(release):
+    """Starts the game stand-in of a release as the user would, without a launcher."""
+    return subprocess.Popen(["wine", str(release.path("build-mingw/DuskCellforge.exe"))],
+                            cwd=str(release.path("build-mingw")), env=ENV,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

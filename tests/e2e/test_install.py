@@ -1,6 +1,6 @@
 """An installation on the real launcher, with the interpreter stand-in playing the installer:
 the chosen package reaches it, the progress panel shows during a step, the result comes up
-at the end, and stopping or a dying launcher ends the installer and its child."""
+at the end, and stopping, quitting or a dying launcher ends the installer and its child."""
 import time
 import unittest
 
@@ -84,6 +84,15 @@ class Install(unittest.TestCase):
         self.assertIn("Installation stopped", text)
         self.assertIn("Setting up the game failed.", text)
         self.assertTrue(self.launcher.running())
+
+    def test_quitting_while_installing_asks_then_ends_the_installer_its_child_and_the_launcher(self):
+        self.start_install(HOLDS_ON)
+        wait_for(lambda: self.release.exists("python/child.pid"), timeout=30, what="the installer's child")
+        self.launcher.key("alt+F4")  # the window's close request
+        self.assertIn("Stop installing and quit?", ocr(self.launcher.screenshot("install_quit_question")))
+        self.launcher.key("Return")
+        self.assertEqual(self.launcher.wait_exit(timeout=30), 0)
+        wait_for(lambda: not installers(self.release), timeout=30, what="the installer and its child to end")
 
     def test_a_launcher_that_dies_takes_the_installer_and_its_child_with_it(self):
         self.start_install(HOLDS_ON)
