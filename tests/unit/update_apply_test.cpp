@@ -334,3 +334,25 @@ TEST(RemoveFolder, a_link_inside_is_removed_without_touching_what_it_points_at)
     EXPECT_EQ(GetFileAttributesW(t.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(read_file(outside + L"\\precious.txt"), "keep me");
 }
+
+static std::vector<std::pair<std::wstring, std::wstring>> g_status_seen;  // destination, status
+
+TEST_F(Apply, each_step_posts_its_status_with_the_counters_reset)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.bytes_done = g_upd.bytes_total = 1234;
+    }
+    g_status_seen.clear();
+    g_after_copy = [](const std::wstring& dst) {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_status_seen.push_back({dst, g_upd.bytes_done == 0 && g_upd.bytes_total == 0 ? g_upd.status : L"counters kept"});
+    };
+    put_package(release());
+    ASSERT_TRUE(apply()) << narrow(error);
+    ASSERT_FALSE(g_status_seen.empty());
+    for (auto& [dst, status] : g_status_seen) {
+        bool backup = dst.find(L"\\save-backups\\") != std::wstring::npos;
+        EXPECT_EQ(status, backup ? L"Backing up your saves" : L"Copying the new version") << narrow(dst);
+    }
+}

@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Kills the real launcher at random moments of an update and checks what it leaves behind.
+
+Each run lays out a 0.0.7 release with saves, starts its DuskLauncher.exe under Wine and
+Xvfb, chooses Check for updates, accepts the offer of 0.0.8 from the loopback release
+service (tools/release_server.py, started here) and, after a random delay within the length
+of an uncut update, SIGKILLs the launcher's process. Then:
+  - no save is lost: gamedata is as it was, or a backup folder holds all of it;
+  - the folder has a DuskLauncher.exe that is the whole old or the whole new launcher, and
+    it starts: its window comes up.
+Needs the build of scripts/test.sh (update host localhost, a prefix that trusts the test CA)
+and root for port 443. Not part of CI.
+Usage: python3 scripts/reliability-update-launcher.py [runs]
+"""
+import os
+import random
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+TOP = Path(__file__).resolve().parent.parent
+os.environ.setdefault("DUSK_BUILD", str(TOP / "build"))
+os.environ.setdefault("DUSK_SOURCE", str(TOP))
+sys.path.insert(0, str(TOP / "tests" / "e2e"))
+import release_service as service  # noqa: E402
+from harness import (BUILD, LAUNCHER_EXE, Launcher, end_all_windows_programs, make_release, ocr,  # noqa: E402
+                     wait_for)
+
+RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 40
+MARKER = b"\0new launcher of release 0.0.8\0"
+SERVER = [sys.executable, str(TOP / "tools" / "release_server.py")]
+STATE = ["--state", str(BUILD / "release-server")]
+
+
+def launcher_pids(release):
+    # started from here the command line holds the Linux path, restarted by itself a Windows one
+    names = ["%s%sDuskLauncher.exe" % (release.root.name, sep) for sep in ("/", "\\")]
+    pids = []
+    for d in os.listdir("/proc"):
+        if d.isdigit():
+            try:
+                cmd = Path("/proc/%s/cmdline" % d).read_bytes().replace(b"\0", b" ").decode("utf-8", "replace")
+            except OSError:
+                continue
+            if any(n in cmd for n in names) and "wineserver" not in cmd:
+                pids.append(int(d))
+    return pids
+
+
+def prepare():
+    r = make_release("0.0.7", installed=True)
+    for i in range(24):
+        r.write(f"gamedata/slot{i % 3}/save{i}.dat", os.urandom(30000 + i))
+    return r
+
+
+def accept_offer(launcher):
+    launcher.key("Right", "Right", "Right", "Right", "Right")  # System
+    launcher.key("Down", "Down", "Return")                     # Check for updates
+    wait_for(lambda: "Update to v0.0.8" in " ".join(ocr(launcher.screenshot("reliability", settle=0.3)).split()),
+             timeout=40, step=0.5, what="the offer")
+    launcher.key("Return")
+
+
+def check(r, old_exe, new_exe, saves):
+    problems = []
+    backups = list(r.path("save-backups").glob("*_before_v0.0.8")) if r.exists("save-backups") else []
+    if service.tree_digest(r.path("gamedata")) != saves and not any(service.tree_digest(b) == saves for b in backups):
+        problems.append("saves lost")
+    exe = r.path("DuskLauncher.exe")
+    if not exe.is_file():
+        return problems + ["no DuskLauncher.exe"], "none"
+    which = {old_exe: "old", new_exe: "new"}.get(exe.read_bytes(), "damaged")
+    if which == "damaged":
+        return problems + ["DuskLauncher.exe damaged"], which
+    again = Launcher(r).start()
+    try:
+        again.wait_window(timeout=30)
+    except TimeoutError:
+        problems.append("DuskLauncher.exe does not start")
+    again.kill()
+    return problems, which
+
+
+def main():
+    subprocess.run(SERVER + ["start", "--certs", str(BUILD / "test-ca")] + STATE, check=True)
+    try:
+        run_all()
+    finally:
+        end_all_windows_programs()
+        subprocess.run(SERVER + ["stop"] + STATE)
+        service.set_answer()
+
+
+def run_all():
+    old_exe = LAUNCHER_EXE.read_bytes()
+    new_exe = old_exe + MARKER
+    extra = {f"assets/m{i // 50}/f{i}.pak": os.urandom(20000) * 3 for i in range(600)}
+    service.make_package("0.0.8", launcher_marker=MARKER, extra=extra)
+    service.set_answer(tag="v0.0.8", route="dl", digest="good")
+
+    # an uncut update, to know how long one lasts from Yes to the release in place
+    r = prepare()
+    launcher = Launcher(r).start()
+    launcher.wait_window()
+    accept_offer(launcher)
+    t0 = time.monotonic()
+    wait_for(lambda: r.exists("version.txt") and r.read("version.txt") == b"0.0.8\n" and not r.exists("cache/update"),
+             timeout=120, step=0.05, what="the uncut update")
+    full = time.monotonic() - t0
+    launcher.kill()
+    end_all_windows_programs()
+    r.cleanup()
+    print(f"an uncut update takes {full:.2f} s from Yes", flush=True)
+
+    rnd = random.Random(int(os.environ.get("SEED", "1")))
+    outcomes, failures = {}, 0
+    for n in range(RUNS):
+        r = prepare()
+        saves = service.tree_digest(r.path("gamedata"))
+        launcher = Launcher(r).start()
+        launcher.wait_window()
+        accept_offer(launcher)
+        delay = rnd.uniform(0, full)
+        time.sleep(delay)
+        applied = r.read("version.txt") == b"0.0.8\n" if r.exists("version.txt") else False
+        for pid in launcher_pids(r):
+            os.kill(pid, signal.SIGKILL)
+        launcher.proc.wait()
+        problems, which = check(r, old_exe, new_exe, saves)
+        key = f"{'copied' if applied else 'cut'}, {which} launcher"
+        outcomes[key] = outcomes.get(key, 0) + 1
+        if problems:
+            failures += 1
+            print(f"run {n}: killed {delay:.2f} s after Yes: {', '.join(problems)}; kept in {r.root}", flush=True)
+        else:
+            r.cleanup()
+        end_all_windows_programs()
+    print(f"{RUNS} runs, {failures} with problems")
+    for key, count in sorted(outcomes.items()):
+        print(f"  {key}: {count}")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
