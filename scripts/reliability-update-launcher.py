@@ -9,12 +9,16 @@ of an uncut update, SIGKILLs the launcher's process. Then:
   - the folder has a DuskLauncher.exe that is the whole old or the whole new launcher, and
     it starts: its window comes up.
 Needs the build of scripts/test.sh (update host localhost, a prefix that trusts the test CA)
-and root for port 443. Not part of CI.
+and root for port 443. Not part of CI. The script runs in a network namespace of its own
+with a loopback of its own, so its release service does not wait for, or hold up, the
+port 443 that test runs of other worktrees share.
 Usage: python3 scripts/reliability-update-launcher.py [runs]
 """
 import os
 import random
+import shlex
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -30,8 +34,20 @@ from harness import (BUILD, LAUNCHER_EXE, Launcher, end_all_windows_programs, ma
 
 RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 40
 MARKER = b"\0new launcher of release 0.0.8\0"
-SERVER = [sys.executable, str(TOP / "tools" / "release_server.py")]
-STATE = ["--state", str(BUILD / "release-server")]
+STATE = BUILD / "release-server"
+# the service's own machine-wide lock guards the shared port; this namespace has its own port
+SERVE = ("import sys; sys.path.insert(0, %r); import release_server as s; "
+         "s.LOCK_FILE = '/tmp/dusk-reliability-own-port.lock'; "
+         "sys.argv = ['release_server.py', 'serve', '--state', %r, '--certs', %r]; s.main()"
+         % (str(TOP / "tools"), str(STATE), str(BUILD / "test-ca")))
+
+
+def listening():
+    try:
+        with socket.create_connection(("127.0.0.1", 443), timeout=1):
+            return True
+    except OSError:
+        return False
 
 
 def launcher_pids(release):
@@ -85,12 +101,21 @@ def check(r, old_exe, new_exe, saves):
 
 
 def main():
-    subprocess.run(SERVER + ["start", "--certs", str(BUILD / "test-ca")] + STATE, check=True)
+    if not os.environ.get("DUSK_OWN_NETWORK"):
+        # the Wine server of the prefix must start inside the namespace too
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=str(BUILD / "wineprefix")))
+        inner = "ip link set lo up && DUSK_OWN_NETWORK=1 exec %s" % " ".join(
+            shlex.quote(a) for a in [sys.executable, "-u", __file__] + sys.argv[1:])
+        sys.exit(subprocess.run(["unshare", "--net", "sh", "-c", inner]).returncode)
+    STATE.mkdir(parents=True, exist_ok=True)
+    server = subprocess.Popen([sys.executable, "-c", SERVE], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
+        wait_for(lambda: listening() or server.poll() is not None, timeout=30, what="the release service")
         run_all()
     finally:
         end_all_windows_programs()
-        subprocess.run(SERVER + ["stop"] + STATE)
+        server.kill()
+        server.wait()
         service.set_answer()
 
 
