@@ -27,6 +27,8 @@ static std::vector<std::string> split_all(const uint8_t* data, size_t size, unsi
         if (r) {
             widen_into(line, text, len);
             if (line != widen(std::string(text, len))) abort();  // nothing carried over from the last line
+            // every unit the converter makes arrives: the buffer it is given is big enough
+            if (len && line.size() != (size_t)MultiByteToWideChar(CP_UTF8, 0, text, (int)len, nullptr, 0)) abort();
             apply_line(*r, line, 1000);
             check_record(*r);
         }

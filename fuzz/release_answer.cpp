@@ -9,6 +9,8 @@ static void check_widened(const std::string& s)
 {
     std::wstring w = widen(s);
     if (w.size() > s.size()) abort();  // UTF-8 never takes fewer bytes than UTF-16 units
+    if (!s.empty() && w.size() != (size_t)MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0))
+        abort();  // and nothing the converter makes is lost
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

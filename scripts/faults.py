@@ -116,6 +116,10 @@ class TlsServer:
             pass  # a client that refuses the certificate ends the handshake
 
     def close(self):
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)  # wakes the accepting thread, which holds the port otherwise
+        except OSError:
+            pass
         self.sock.close()
         for c in self.open:
             c.close()

@@ -35,6 +35,7 @@ import shutil
 import subprocess
 import sys
 import time
+import traceback
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parents[1]
@@ -107,6 +108,11 @@ def main():
     soak = Soak(h, out, args)
     try:
         ok = soak.run()
+    except Exception:
+        # what was measured before the failure is still worth its table
+        traceback.print_exc()
+        soak.report()
+        ok = False
     finally:
         soak.close()
     return 0 if ok else 1
