@@ -68,36 +68,27 @@ std::wstring log_row(const std::wstring& line)
     return line.substr(0, 117) + L"...";
 }
 
-static D2D1_COLOR_F rgba(float r, float g, float b, float a) { return D2D1::ColorF(r, g, b, a); }
-
 void draw_install_panel()
 {
-    const D2D1_COLOR_F white = rgba(1, 1, 1, 1), track = rgba(1, 1, 1, 0.12f), fill = rgba(1, 0.78f, 0.86f, 0.95f);
     std::lock_guard<std::mutex> lock(g_inst.mutex);
-    fill_round(190, 150, 1090, 570, 14, rgba(0.07f, 0.025f, 0.045f, 1));
-    stroke_round(190, 150, 1090, 570, 14, 1.2f, rgba(1, 0.78f, 0.85f, 0.35f));
-    draw_text(g_installing_dlc ? L"Adding the DLC" : L"Installing Duskmarrow", f_h1, 230, 184, 1050, 220, white);
-    draw_text(step_line(g_inst.step, g_inst.steps, g_inst.step_name), f_body, 230, 242, 1050, 268, rgba(1, 1, 1, 0.9f));
+    draw_panel(190, 150, 1090, 570);
+    draw_text(g_installing_dlc ? L"Adding the DLC" : L"Installing Duskmarrow", f_h1, 230, 184, 1050, 220, white(1));
+    draw_text(step_line(g_inst.step, g_inst.steps, g_inst.step_name), f_body, 230, 242, 1050, 268, kPanelText);
 
-    float f = run_fraction(g_inst.step, g_inst.steps, g_inst.done, g_inst.total);
-    fill_round(230, 278, 1050, 288, 5, track);
-    if (f > 0) fill_round(230, 278, 230 + 820 * f, 288, 5, fill);
-
+    draw_bar(230, 278, 1050, 288, run_fraction(g_inst.step, g_inst.steps, g_inst.done, g_inst.total));
     if (g_inst.total > 0) {
-        float g = step_fraction(g_inst.done, g_inst.total);
-        fill_round(230, 320, 1050, 330, 5, track);
-        if (g > 0) fill_round(230, 320, 230 + 820 * g, 330, 5, fill);
+        draw_bar(230, 320, 1050, 330, step_fraction(g_inst.done, g_inst.total));
         std::wstring amounts = amounts_text(g_inst.done, g_inst.total) +
                                estimate_text(g_inst.done, g_inst.total, GetTickCount() - g_inst.step_started);
-        draw_text(amounts, f_small, 230, 338, 1050, 360, rgba(1, 1, 1, 0.7f));
+        draw_text(amounts, f_small, 230, 338, 1050, 360, kPanelSecondary);
     }
 
     int i = 0;
     for (const std::wstring& line : g_inst.log) {
         if (i == 5) break;
-        draw_text(log_row(line), f_mono, 230, 386 + 19.0f * i, 1050, 404 + 19.0f * i, rgba(1, 1, 1, 0.45f));
+        draw_text(log_row(line), f_mono, 230, 386 + 19.0f * i, 1050, 404 + 19.0f * i, white(0.45f));
         ++i;
     }
     draw_text(L"You can keep using your PC. Esc / B stops the installation; it resumes from the same step next time.",
-              f_small, 230, 526, 1050, 550, rgba(1, 1, 1, 0.55f));
+              f_small, 230, 526, 1050, 550, white(0.55f));
 }

@@ -36,3 +36,9 @@ void draw_panel(float x0, float y0, float x1, float y1)
     fill_round(x0, y0, x1, y1, 14, kPanelFill);
     stroke_round(x0, y0, x1, y1, 14, 1.2f, kPanelBorder);
 }
+
+void draw_bar(float x0, float y0, float x1, float y1, float fraction)
+{
+    fill_round(x0, y0, x1, y1, 5, kBarTrack);
+    if (fraction > 0) fill_round(x0, y0, x0 + (x1 - x0) * fraction, y1, 5, kBarFill);
+}

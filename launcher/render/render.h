@@ -80,3 +80,5 @@ void fill_round(float x0, float y0, float x1, float y1, float radius, D2D1_COLOR
 void stroke_round(float x0, float y0, float x1, float y1, float radius, float width, D2D1_COLOR_F c);
 void draw_text(const std::wstring& text, IDWriteTextFormat* format, float x0, float y0, float x1, float y1, D2D1_COLOR_F c);
 void draw_panel(float x0, float y0, float x1, float y1);  // panel fill and border
+// A progress bar: the track, and over it the share fraction (0 to 1) filled from the left.
+void draw_bar(float x0, float y0, float x1, float y1, float fraction);

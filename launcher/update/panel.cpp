@@ -22,15 +22,11 @@ std::wstring download_amounts(double done, double total)
 void draw_update_panel()
 {
     std::lock_guard<std::mutex> lock(g_upd.mutex);
-    fill_round(290, 230, 990, 450, 14, D2D1::ColorF(0.07f, 0.025f, 0.045f, 1));
-    stroke_round(290, 230, 990, 450, 14, 1.2f, D2D1::ColorF(1, 0.78f, 0.85f, 0.35f));
-    draw_text(L"Update", f_h1, 330, 264, 950, 300, D2D1::ColorF(1, 1, 1, 1));
-    draw_text(g_upd.status, f_body, 330, 322, 950, 348, D2D1::ColorF(1, 1, 1, 0.9f));
+    draw_panel(290, 230, 990, 450);
+    draw_text(L"Update", f_h1, 330, 264, 950, 300, white(1));
+    draw_text(g_upd.status, f_body, 330, 322, 950, 348, kPanelText);
     if (g_upd.bytes_total > 0) {
-        float p = download_fraction(g_upd.bytes_done, g_upd.bytes_total);
-        fill_round(330, 362, 950, 372, 5, D2D1::ColorF(1, 1, 1, 0.12f));
-        if (p > 0) fill_round(330, 362, 330 + 620 * p, 372, 5, D2D1::ColorF(1, 0.78f, 0.86f, 0.95f));
-        draw_text(download_amounts(g_upd.bytes_done, g_upd.bytes_total), f_small, 330, 380, 950, 402,
-                  D2D1::ColorF(1, 1, 1, 0.7f));
+        draw_bar(330, 362, 950, 372, download_fraction(g_upd.bytes_done, g_upd.bytes_total));
+        draw_text(download_amounts(g_upd.bytes_done, g_upd.bytes_total), f_small, 330, 380, 950, 402, kPanelSecondary);
     }
 }

@@ -55,7 +55,7 @@ void apply_update();
 std::wstring path_safe_tag(const std::wstring& tag);
 bool update_running();
 
-// --- application (update/apply.cpp) ---
+// --- application (update/apply.cpp, the trees in update/tree.cpp) ---
 // Starts the detached update thread with its own copies of the package URL, the tag and the digest.
 void start_update_thread(const std::wstring& url, const std::wstring& tag, const std::wstring& digest);
 int copy_over(const std::wstring& src, const std::wstring& dst, const std::vector<std::wstring>& keep, int depth);
