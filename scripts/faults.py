@@ -30,17 +30,13 @@ import time
 import zipfile
 from pathlib import Path
 
-from own_network import in_own_network
+from measure import in_own_network, tree_digest, win
 
 TOP = Path(__file__).resolve().parents[1]
 BUILD = TOP / "build"
 TOOLS = BUILD / "tools"
 ENV = dict(os.environ, WINEPREFIX=str(BUILD / "wineprefix"), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
 ROWS = []
-
-
-def win(path):
-    return "Z:" + str(path).replace("/", "\\")
 
 
 def row(surface, tried, cases, outcome, ok):
@@ -182,17 +178,6 @@ class Tmpfs:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
-def tree_digest(folder):
-    h = hashlib.sha256()
-    if not folder.exists():
-        return None
-    for p in sorted(folder.rglob("*")):
-        h.update(str(p.relative_to(folder)).encode())
-        if p.is_file():
-            h.update(p.read_bytes())
-    return h.hexdigest()
-
-
 def game_folder(root, old_exe):
     (root / "tools").mkdir(parents=True)
     (root / "DuskLauncher.exe").write_bytes(old_exe)
@@ -277,7 +262,7 @@ def full_disk(work):
 
 def main():
     if "--own-network" in sys.argv:
-        code = in_own_network(BUILD / "release-server.lock")
+        code = in_own_network(BUILD / "release-server.lock", BUILD / "wineprefix")
         if code is not None:
             return code
     which = [a for a in sys.argv[1:] if not a.startswith("--")] or ["certificate", "unreachable", "full-disk"]

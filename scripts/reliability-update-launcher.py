@@ -29,8 +29,8 @@ os.environ.setdefault("DUSK_BUILD", str(TOP / "build"))
 os.environ.setdefault("DUSK_SOURCE", str(TOP))
 sys.path.insert(0, str(TOP / "tests" / "e2e"))
 import release_service as service  # noqa: E402
-from harness import (BUILD, LAUNCHER_EXE, Launcher, end_all_windows_programs, make_release, ocr,  # noqa: E402
-                     wait_for)
+from harness import (BUILD, LAUNCHER_EXE, Launcher, end_all_windows_programs, launcher_pids,  # noqa: E402
+                     make_release, ocr, wait_for)
 
 RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 40
 MARKER = b"\0new launcher of release 0.0.8\0"
@@ -48,21 +48,6 @@ def listening():
             return True
     except OSError:
         return False
-
-
-def launcher_pids(release):
-    # started from here the command line holds the Linux path, restarted by itself a Windows one
-    names = ["%s%sDuskLauncher.exe" % (release.root.name, sep) for sep in ("/", "\\")]
-    pids = []
-    for d in os.listdir("/proc"):
-        if d.isdigit():
-            try:
-                cmd = Path("/proc/%s/cmdline" % d).read_bytes().replace(b"\0", b" ").decode("utf-8", "replace")
-            except OSError:
-                continue
-            if any(n in cmd for n in names) and "wineserver" not in cmd:
-                pids.append(int(d))
-    return pids
 
 
 def prepare():

@@ -11,7 +11,6 @@ with SIGKILL after a random delay. Then:
   - a new update run on that folder completes.
 Usage: python3 scripts/reliability-update.py [runs] [build folder]   (not part of CI)
 """
-import hashlib
 import os
 import random
 import shutil
@@ -23,25 +22,14 @@ import time
 import zipfile
 from pathlib import Path
 
+from measure import tree_digest, win
+
 TOP = Path(__file__).resolve().parent.parent
 RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 100
 BUILD = Path(sys.argv[2]).resolve() if len(sys.argv) > 2 else TOP / "build"
 DRIVER = BUILD / "tools" / "apply_run.exe"
 ENV = dict(os.environ, WINEPREFIX=str(BUILD / "wineprefix"), WINEDEBUG="-all",
            WINEDLLOVERRIDES="mscoree,mshtml=")
-
-
-def win(path):
-    return "Z:" + str(path).replace("/", "\\")
-
-
-def tree_digest(folder):
-    h = hashlib.sha256()
-    for p in sorted(folder.rglob("*")):
-        h.update(str(p.relative_to(folder)).encode())
-        if p.is_file():
-            h.update(p.read_bytes())
-    return h.hexdigest()
 
 
 def make_template(work, old_exe):

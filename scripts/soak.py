@@ -38,7 +38,7 @@ import time
 import traceback
 from pathlib import Path
 
-from own_network import in_own_network
+from measure import in_own_network
 
 TOP = Path(__file__).resolve().parents[1]
 BUILD = TOP / "build-soak"
@@ -81,7 +81,7 @@ def main():
         if not args.no_build:
             build()
             sys.argv.append("--no-build")
-        code = in_own_network(BUILD / "release-server.lock")
+        code = in_own_network(BUILD / "release-server.lock", BUILD / "wineprefix")
         if code is not None:
             return code
 

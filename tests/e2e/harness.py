@@ -312,6 +312,23 @@ def windows_of_class(cls):
     return found
 
 
+def launcher_pids(release):
+    """Linux process ids of the Windows processes running this release's DuskLauncher.exe."""
+    # started from here the command line holds the Linux path, restarted by itself a Windows one
+    names = ["%s%sDuskLauncher.exe" % (release.root.name, sep) for sep in ("/", "\\")]
+    pids = []
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            cmd = Path("/proc/%s/cmdline" % d).read_bytes().replace(b"\0", b" ").decode("utf-8", "replace")
+        except OSError:
+            continue
+        if any(n in cmd for n in names) and "wineserver" not in cmd:
+            pids.append(int(d))
+    return pids
+
+
 def window_of_class(cls):
     """The one window of a class, or None when there is none."""
     found = windows_of_class(cls)

@@ -4,14 +4,13 @@ of the saves, the rebuild by the installer, and the restart from the new executa
 the messages of the service's bad answers.
 ctest: release server
 """
-import os
 import shutil
 import time
 import unittest
 from pathlib import Path
 
 import release_service as service
-from harness import (TOOLS, Launcher, close_launcher, make_release, ocr, pixel, wait_for, windows_named,
+from harness import (TOOLS, Launcher, close_launcher, launcher_pids, make_release, ocr, pixel, wait_for, windows_named,
                      WINDOW_TITLE)
 
 MARKER = b"\0new launcher of release 0.0.8\0"
@@ -21,23 +20,6 @@ def open_check_for_updates(launcher):
     # System is the last category; Check for updates its third item
     launcher.key("Right", "Right", "Right", "Right", "Right")
     launcher.key("Down", "Down", "Return")
-
-
-def launcher_pids(release):
-    """Linux process ids of the Windows processes running this release's DuskLauncher.exe."""
-    name = "%s\\DuskLauncher.exe" % release.root.name
-    pids = []
-    for d in os.listdir("/proc"):
-        if not d.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % d, "rb") as f:
-                cmd = f.read().replace(b"\0", b" ").decode("utf-8", "replace")
-        except OSError:
-            continue
-        if name in cmd and "wineserver" not in cmd:
-            pids.append(int(d))
-    return pids
 
 
 def put_installer_standin(release, scenario):
