@@ -1,12 +1,14 @@
 #!/bin/sh
 # Builds the launcher and starts it under Wine on a sample release folder: on the desktop
 # when there is one; otherwise under an Xvfb of its own, saving a screenshot whose path it
-# prints.
+# prints. Its build folder, build-sample/, is its own: the tests' build/ asks a loopback
+# release service, this one the real one.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$top/build
+build=$top/build-sample
 sh "$top/scripts/setup.sh"
-sh "$top/scripts/build.sh" "$build"
+# the release's own build settings, whatever configured this folder before
+sh "$top/scripts/build.sh" "$build" -UDUSK_UPDATE_HOST -UDUSK_SUPPORT_URL DuskLauncher installer_standin game_standin
 sample=$build/sample-release
 sh "$top/scripts/sample-release.sh" "$build" "$sample"
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

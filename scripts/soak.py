@@ -51,12 +51,8 @@ COMMITTED_SLACK = 2 * 1024 * 1024
 
 
 def build():
-    if not (BUILD / "build.ninja").exists():
-        subprocess.run(["cmake", "-S", str(TOP), "-B", str(BUILD), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/mingw-w64-x86_64.cmake" % TOP,
-                        "-DDUSK_UPDATE_HOST=localhost"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(BUILD), "--target", "DuskLauncher", "dusk_standins"], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run(["sh", str(TOP / "scripts/build.sh"), str(BUILD), "-DDUSK_UPDATE_HOST=localhost",
+                    "DuskLauncher", "dusk_standins"], check=True, stdout=subprocess.DEVNULL)
     env = dict(os.environ, WINEPREFIX=str(BUILD / "wineprefix"))
     subprocess.run(["sh", str(TOP / "tests/wine-prefix.sh"), str(BUILD / "wineprefix"),
                     str(BUILD / "test-ca/ca.der"), str(BUILD / "tools/trust_ca.exe")], check=True, env=env)

@@ -6,9 +6,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build
 sh "$top/scripts/setup.sh"
 # the launcher under test asks the loopback release stand-in, not the real service
-if [ -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -DDUSK_UPDATE_HOST=localhost >/dev/null
-fi
 sh "$top/scripts/build.sh" "$build" -DDUSK_UPDATE_HOST=localhost
 . "$top/scripts/xvfb.sh"
 export WINEPREFIX="$build/wineprefix"
