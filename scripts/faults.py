@@ -17,7 +17,6 @@ The launcher's code runs through build/tools/http_fetch.exe (http_get as the upd
 and build/tools/apply_run.exe (the update's steps after the download).
 """
 import hashlib
-import os
 import random
 import shutil
 import socket
@@ -30,12 +29,15 @@ import time
 import zipfile
 from pathlib import Path
 
-from measure import in_own_network, tree_digest, win
+from measure import in_own_network
 
 TOP = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(TOP / "tests" / "e2e"))
+from wine import environment, tree_digest, win_path  # noqa: E402
+
 BUILD = TOP / "build"
 TOOLS = BUILD / "tools"
-ENV = dict(os.environ, WINEPREFIX=str(BUILD / "wineprefix"), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+ENV = environment(BUILD / "wineprefix")
 ROWS = []
 
 
@@ -48,7 +50,7 @@ def fetch(host, path, out, limit=600):
     """http_get through the benchmark driver: (error text, bytes written, seconds); the error
     is None when it had not returned after limit seconds (the driver is then ended)."""
     t0 = time.monotonic()
-    p = subprocess.Popen(["wine", str(TOOLS / "http_fetch.exe"), host, path, win(out)], env=ENV,
+    p = subprocess.Popen(["wine", str(TOOLS / "http_fetch.exe"), host, path, win_path(out)], env=ENV,
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         stdout, _ = p.communicate(timeout=limit)
@@ -243,8 +245,8 @@ def full_disk(work):
             if folder_size is None:
                 folder_size = sum(p.stat().st_size for p in root.rglob("*") if p.is_file())
             saves = tree_digest(root / "gamedata")
-            r = subprocess.run(["wine", str(driver), "apply", win(root), win(package), "v0.0.8", "sha256:" + digest],
-                               env=ENV, capture_output=True, text=True, timeout=600)
+            r = subprocess.run(["wine", str(driver), "apply", win_path(root), win_path(package), "v0.0.8",
+                                "sha256:" + digest], env=ENV, capture_output=True, text=True, timeout=600)
             message = r.stdout.replace("\r", "").strip().splitlines()[-1] if r.stdout.strip() else "(no output)"
             backups = list((root / "save-backups").glob("*")) if (root / "save-backups").exists() else []
             saves_kept = tree_digest(root / "gamedata") == saves or any(tree_digest(b) == saves for b in backups)

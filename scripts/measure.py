@@ -1,5 +1,4 @@
-"""What the measurement scripts share: a network namespace of their own, Wine paths, tree digests."""
-import hashlib
+"""What the measurement scripts share beyond tests/e2e/wine.py: a network namespace of their own."""
 import os
 import subprocess
 import sys
@@ -18,20 +17,3 @@ def in_own_network(lock, wineprefix):
     env.pop("DISPLAY", None)  # an X server reached through the old namespace's sockets may not answer here
     return subprocess.call(["unshare", "-n", "sh", "-c", 'ip link set lo up && exec "$@"', "sh", sys.executable,
                             *[a for a in sys.argv if a != "--own-network"]], env=env)
-
-
-def win(path):
-    """A Linux path as Wine's Z: drive shows it."""
-    return "Z:" + str(path).replace("/", "\\")
-
-
-def tree_digest(folder):
-    """SHA-256 over the relative names and contents of everything below folder; None when it is missing."""
-    h = hashlib.sha256()
-    if not folder.exists():
-        return None
-    for p in sorted(folder.rglob("*")):
-        h.update(str(p.relative_to(folder)).encode())
-        if p.is_file():
-            h.update(p.read_bytes())
-    return h.hexdigest()

@@ -22,14 +22,14 @@ import time
 import zipfile
 from pathlib import Path
 
-from measure import tree_digest, win
-
 TOP = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(TOP / "tests" / "e2e"))
+from wine import environment, tree_digest, win_path  # noqa: E402
+
 RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 100
 BUILD = Path(sys.argv[2]).resolve() if len(sys.argv) > 2 else TOP / "build"
 DRIVER = BUILD / "tools" / "apply_run.exe"
-ENV = dict(os.environ, WINEPREFIX=str(BUILD / "wineprefix"), WINEDEBUG="-all",
-           WINEDLLOVERRIDES="mscoree,mshtml=")
+ENV = environment(BUILD / "wineprefix")
 
 
 def make_template(work, old_exe):
@@ -61,8 +61,8 @@ def make_package(work, new_exe):
 
 
 def run(root, package, timeout=300):
-    return subprocess.run(["wine", str(root / "DuskLauncher.exe"), "apply", win(root), win(package), "v0.0.8"],
-                          env=ENV, capture_output=True, timeout=timeout)
+    return subprocess.run(["wine", str(root / "DuskLauncher.exe"), "apply", win_path(root), win_path(package),
+                           "v0.0.8"], env=ENV, capture_output=True, timeout=timeout)
 
 
 def check(root, old_exe, new_exe, saves):
@@ -110,7 +110,8 @@ def main():
             root = work / f"run{n}"
             shutil.copytree(template, root)
             delay = rnd.uniform(0, full)
-            p = subprocess.Popen(["wine", str(root / "DuskLauncher.exe"), "apply", win(root), win(package), "v0.0.8"],
+            p = subprocess.Popen(["wine", str(root / "DuskLauncher.exe"), "apply", win_path(root),
+                                  win_path(package), "v0.0.8"],
                                  env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(delay)
             finished = p.poll() is not None

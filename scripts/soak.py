@@ -41,6 +41,9 @@ from pathlib import Path
 from measure import in_own_network
 
 TOP = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(TOP / "tests/e2e"))
+from wine import environment, pids_running  # noqa: E402
+
 BUILD = TOP / "build-soak"
 
 # phase tolerances once warmed up: a few handles come and go with the dialogs and the
@@ -53,7 +56,7 @@ COMMITTED_SLACK = 2 * 1024 * 1024
 def build():
     subprocess.run(["sh", str(TOP / "scripts/build.sh"), str(BUILD), "-DDUSK_UPDATE_HOST=localhost",
                     "DuskLauncher", "dusk_standins"], check=True, stdout=subprocess.DEVNULL)
-    env = dict(os.environ, WINEPREFIX=str(BUILD / "wineprefix"))
+    env = environment(BUILD / "wineprefix")
     subprocess.run(["sh", str(TOP / "tests/wine-prefix.sh"), str(BUILD / "wineprefix"),
                     str(BUILD / "test-ca/ca.der"), str(BUILD / "tools/trust_ca.exe")], check=True, env=env)
     # that session ran without the soak's display: let it end before the launcher starts
@@ -86,7 +89,6 @@ def main():
     os.environ["DUSK_BUILD"] = str(BUILD)
     os.environ["WINEPREFIX"] = str(BUILD / "wineprefix")
     os.environ.setdefault("DUSK_SOURCE", str(TOP))
-    sys.path.insert(0, str(TOP / "tests/e2e"))
     import harness as h  # reads DUSK_BUILD when imported
 
     out = BUILD / "soak"
@@ -118,25 +120,13 @@ class Soak:
 
     # ---- measuring ----
 
-    def linux_pid(self):
-        """The Linux process that runs the launcher (Wine's loader, with the exe on its command line)."""
-        needle = str(self.release.path("DuskLauncher.exe")).encode()
-        winpath = self.release.win("DuskLauncher.exe").encode()
-        for d in os.listdir("/proc"):
-            if not d.isdigit():
-                continue
-            try:
-                cmd = Path("/proc", d, "cmdline").read_bytes()
-            except OSError:
-                continue
-            if (needle in cmd or winpath in cmd) and b"wineserver" not in cmd:
-                return int(d)
-        return None
-
     def rss_anon(self):
-        pid = self.linux_pid()
-        if pid is None:
+        """The anonymous resident memory of the Linux process that runs the launcher (Wine's
+        loader, with the exe on its command line)."""
+        pids = pids_running(self.release.root, "DuskLauncher.exe")
+        if not pids:
             return -1
+        pid = pids[0]
         try:
             m = re.search(r"RssAnon:\s+(\d+) kB", Path("/proc/%d/status" % pid).read_text())
             return int(m.group(1)) * 1024 if m else -1
@@ -178,15 +168,7 @@ class Soak:
         return seen
 
     def python_running(self):
-        needle = str(self.release.path("python")).encode()
-        for d in os.listdir("/proc"):
-            if d.isdigit():
-                try:
-                    if needle in Path("/proc", d, "cmdline").read_bytes():
-                        return True
-                except OSError:
-                    pass
-        return False
+        return bool(pids_running(self.release.root, "python"))
 
     # ---- phases ----
 

@@ -15,6 +15,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from wine import command_lines, environment, pids_running, win_path
+
 SOURCE = Path(os.environ.get("DUSK_SOURCE", Path(__file__).resolve().parents[2]))
 BUILD = Path(os.environ.get("DUSK_BUILD", SOURCE / "build"))
 LAUNCHER_EXE = BUILD / "DuskLauncher.exe"
@@ -22,10 +24,7 @@ TOOLS = BUILD / "tools"
 ARTIFACTS = BUILD / "artifacts"
 WINDOW_TITLE = "Duskmarrow - Cellforge"
 
-ENV = dict(os.environ)
-ENV.setdefault("WINEPREFIX", str(BUILD / "wineprefix"))
-ENV.setdefault("WINEDEBUG", "-all")
-ENV.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+ENV = environment(os.environ.get("WINEPREFIX", BUILD / "wineprefix"))
 
 
 def _start_xvfb():
@@ -41,11 +40,6 @@ def _start_xvfb():
 
 if not ENV.get("DISPLAY"):
     ENV["DISPLAY"] = _start_xvfb()
-
-
-def win_path(path):
-    """A Linux path as Wine sees it (drive Z: is the Linux root)."""
-    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
 def wait_for(predicate, timeout=20.0, step=0.1, what="condition"):
@@ -272,8 +266,7 @@ def installer_args(release):
 def processes_under(release):
     """Command lines of the running Windows processes started from inside the release folder."""
     needle = release.win().lower()
-    out = subprocess.run(["ps", "-eo", "args"], capture_output=True, text=True).stdout
-    return [line for line in out.splitlines() if needle in line.lower()]
+    return [line for line in command_lines().values() if needle in line.lower()]
 
 
 def ocr_area(png, x, y, w, h, scale=3):
@@ -314,19 +307,7 @@ def windows_of_class(cls):
 
 def launcher_pids(release):
     """Linux process ids of the Windows processes running this release's DuskLauncher.exe."""
-    # started from here the command line holds the Linux path, restarted by itself a Windows one
-    names = ["%s%sDuskLauncher.exe" % (release.root.name, sep) for sep in ("/", "\\")]
-    pids = []
-    for d in os.listdir("/proc"):
-        if not d.isdigit():
-            continue
-        try:
-            cmd = Path("/proc/%s/cmdline" % d).read_bytes().replace(b"\0", b" ").decode("utf-8", "replace")
-        except OSError:
-            continue
-        if any(n in cmd for n in names) and "wineserver" not in cmd:
-            pids.append(int(d))
-    return pids
+    return pids_running(release.root, "DuskLauncher.exe")
 
 
 def window_of_class(cls):

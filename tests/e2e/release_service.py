@@ -1,13 +1,12 @@
 """The end-to-end tests' side of the loopback release service (tools/release_server.py, started
 by CTest around the tests that say "ctest: release server"): what its next latest-release
 answer looks like, the packages it serves, and the requests it has seen."""
-import hashlib
 import json
 import os
 import zipfile
-from pathlib import Path
 
 from harness import BUILD, LAUNCHER_EXE
+from wine import tree_digest  # noqa: F401 (the tests compare save folders with it)
 
 STATE = BUILD / "release-server"
 FILES = STATE / "files"
@@ -54,13 +53,3 @@ def make_package(version, extra=None, launcher_marker=b"", padding=0):
             z.writestr(top + name, data)
     return path
 
-
-def tree_digest(root):
-    """One digest over the names and contents of every file under root."""
-    h = hashlib.sha256()
-    root = Path(root)
-    for p in sorted(root.rglob("*")):
-        h.update(str(p.relative_to(root)).encode())
-        if p.is_file():
-            h.update(p.read_bytes())
-    return h.hexdigest()

@@ -8,11 +8,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-BUILD = Path(os.environ["DUSK_BUILD"])
-
-
-def win(path):
-    return "Z:" + str(path).replace("/", "\\")
+from harness import ENV, TOOLS, win_path
 
 
 class RemovingAFolder(unittest.TestCase):
@@ -31,8 +27,8 @@ class RemovingAFolder(unittest.TestCase):
         (doomed / "release.zip").write_bytes(b"PK")
         os.symlink(outside, doomed / "x" / "folder-link")
 
-        subprocess.run(["wine", str(BUILD / "tools" / "apply_run.exe"), "remove", win(doomed)],
-                       check=True, timeout=120)
+        subprocess.run(["wine", str(TOOLS / "apply_run.exe"), "remove", win_path(doomed)],
+                       env=ENV, check=True, timeout=120)
 
         self.assertEqual((outside / "precious.txt").read_text(), "keep me")
         self.assertEqual((outside / "deep" / "save.dat").read_text(), "keep me too")
