@@ -10,7 +10,8 @@ rounds=${2:-5}
 sh "$top/scripts/setup.sh"
 sh "$top/scripts/build.sh" "$build"
 cmake --build "$build" --target bench_install >/dev/null
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$build/wineprefix"
+. "$top/tests/wine-env.sh"
 sh "$top/tests/wine-prefix.sh" "$WINEPREFIX"
 release=$build/bench-install
 rm -rf "$release"
@@ -20,6 +21,5 @@ printf '# benchmark\n' > "$release/tools/install.py"
 # 80 bytes a line with its line feed, as a compiler's or an unpacker's output
 printf 'flood %s Unpacking USRDIR/data/level_0042/chunk_0007.bin (1048576 bytes) ... done\n' "$lines" \
   > "$release/python/scenario.txt"
-winrel="Z:$(echo "$release" | sed 's|/|\\|g')"
 echo "$lines lines of 80 bytes, best of $rounds rounds each, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-wine "$build/tools/bench_install.exe" "$winrel" "$lines" "$rounds"
+wine "$build/tools/bench_install.exe" "$(win_path "$release")" "$lines" "$rounds"

@@ -12,7 +12,8 @@ frames=${1:-300}
 repeats=${2:-5}
 sh "$top/scripts/build.sh" "$build" >/dev/null
 . "$top/scripts/xvfb.sh"
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$build/wineprefix"
+. "$top/tests/wine-env.sh"
 export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
 sh "$top/tests/wine-prefix.sh" "$WINEPREFIX"
 release=$(mktemp -d)

@@ -9,10 +9,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 driver=$build/tools/apply_run.exe
 [ -f "$driver" ] || { echo "build first: $driver is missing"; exit 1; }
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$build/wineprefix"
+. "$top/tests/wine-env.sh"
 work=$(mktemp -d /tmp/dusk-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-win() { echo "Z:$1" | tr / '\\'; }
 now() { date +%s.%N; }
 since() { printf "%.2f" "$(echo "$(now) - $1" | bc)"; }
 
@@ -52,7 +52,7 @@ ours() {  # $1 run number
   r=$work/ours$1
   cp -r "$work/template" "$r"
   t0=$(now)
-  inner=$(wine "$r/DuskLauncher.exe" apply "$(win "$r")" "$(win "$zip")" v0.0.8 "$digest" 2>&1 >/dev/null)
+  inner=$(wine "$r/DuskLauncher.exe" apply "$(win_path "$r")" "$(win_path "$zip")" v0.0.8 "$digest" 2>&1 >/dev/null)
   wall=$(since "$t0")
   [ "$(cat "$r/version.txt")" = "0.0.8" ] || { echo "our update failed"; exit 1; }
   echo "launcher (Wine), run $1: apply $inner s inside the process, $wall s with Wine start and package copy"
@@ -81,12 +81,12 @@ stages() {
   s=$work/stages
   mkdir -p "$s/x"
   echo "launcher stages (Wine, inside the process):"
-  echo "  sha256        $(wine "$driver" sha256 "$(win "$zip")" 2>&1 >/dev/null) s (the package, CNG)"
-  echo "  unpack        $(wine "$driver" unpack "$(win "$zip")" "$(win "$s/x")" 2>&1 >/dev/null) s"
-  echo "  copy release  $(wine "$driver" copy "$(win "$s/x")" "$(win "$s/copy")" 2>&1 >/dev/null) s"
-  echo "  hash release  $(wine "$driver" hash "$(win "$s/x")" 2>&1 >/dev/null) s (1 GB, FNV-1a byte by byte)"
-  echo "  hash saves    $(wine "$driver" hash "$(win "$work/template/gamedata")" 2>&1 >/dev/null) s (100 MB)"
-  echo "  remove        $(wine "$driver" remove "$(win "$s")" 2>&1 >/dev/null) s (unpacked and copied release)"
+  echo "  sha256        $(wine "$driver" sha256 "$(win_path "$zip")" 2>&1 >/dev/null) s (the package, CNG)"
+  echo "  unpack        $(wine "$driver" unpack "$(win_path "$zip")" "$(win_path "$s/x")" 2>&1 >/dev/null) s"
+  echo "  copy release  $(wine "$driver" copy "$(win_path "$s/x")" "$(win_path "$s/copy")" 2>&1 >/dev/null) s"
+  echo "  hash release  $(wine "$driver" hash "$(win_path "$s/x")" 2>&1 >/dev/null) s (1 GB, FNV-1a byte by byte)"
+  echo "  hash saves    $(wine "$driver" hash "$(win_path "$work/template/gamedata")" 2>&1 >/dev/null) s (100 MB)"
+  echo "  remove        $(wine "$driver" remove "$(win_path "$s")" 2>&1 >/dev/null) s (unpacked and copied release)"
   mkdir -p "$s"
   echo "Linux stages:"
   t0=$(now); sha256sum "$zip" >/dev/null; echo "  sha256sum     $(since "$t0") s"

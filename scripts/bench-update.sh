@@ -8,7 +8,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build
 sizes=${*:-10 50 100 200 500}
 rounds=${DUSK_BENCH_ROUNDS:-3}
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$build/wineprefix"
+. "$top/tests/wine-env.sh"
 state=$build/bench-server
 out=$build/bench-download.bin
 
@@ -22,7 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-win_out="Z:$(echo "$out" | tr / '\\')"
+win_out=$(win_path "$out")
 field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p"; }
 # one pass of the driver that primes the prefix's TLS libraries in the page cache
 head -c 1000000 /dev/urandom >"$state/files/warm.bin"

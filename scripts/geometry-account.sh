@@ -10,6 +10,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build
 seconds=${1:-30}
 export WINEPREFIX="$build/wineprefix"
+. "$top/tests/wine-env.sh"
 . "$top/scripts/xvfb.sh"
 work=$(mktemp -d "$build/geometry-XXXXXX")
 cleanup() { wineserver -k 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true; rm -rf "$work"; }

@@ -11,7 +11,8 @@ sh "$top/scripts/setup.sh"
 sh "$top/scripts/build.sh" "$build" -UDUSK_UPDATE_HOST -UDUSK_SUPPORT_URL DuskLauncher installer_standin game_standin
 sample=$build/sample-release
 sh "$top/scripts/sample-release.sh" "$build" "$sample"
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$build/wineprefix"
+. "$top/tests/wine-env.sh"
 sh "$top/tests/wine-prefix.sh" "$WINEPREFIX"
 cd "$sample"
 

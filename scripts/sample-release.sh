@@ -23,8 +23,8 @@ if [ -f "$build/tools/DuskCellforge.exe" ]; then
   cp "$build/tools/DuskCellforge.exe" "$target/python/game.exe"
 fi
 printf 'PKG sample\n' > "$target/sample.pkg"
-winpath=$(cd "$target" && pwd | sed 's|/|\\|g')
-printf '[Paths]\r\nPackage=Z:%s\\sample.pkg\r\n' "$winpath" > "$target/launcher.ini"
+. "$top/tests/wine-env.sh"
+printf '[Paths]\r\nPackage=%s\r\n' "$(win_path "$(cd "$target" && pwd)/sample.pkg")" > "$target/launcher.ini"
 cat > "$target/python/scenario.txt" <<'SCENARIO'
 say Duskmarrow installer (sample run)
 say Checking the package: NPUB97531

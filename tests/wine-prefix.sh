@@ -4,8 +4,9 @@
 # usage: wine-prefix.sh PREFIX [CA-DER-FILE TRUST-HELPER.exe]
 set -eu
 prefix=$1
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix"
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine-env.sh"
 if [ ! -f "$prefix/.dusk-ready" ]; then
   rm -rf "$prefix"
   mkdir -p "$prefix"
