@@ -14,18 +14,7 @@ seconds=${1:-600}
 jobs=${FUZZ_JOBS:-6}
 
 # clang and its runtime must be of one version
-packages="clang-14 libclang-rt-14-dev lld-14 zlib1g-dev cmake ninja-build python3"
-missing=""
-for p in $packages; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  echo "Installing:$missing"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing >/dev/null
-fi
+sh "$top/scripts/setup.sh" clang-14 libclang-rt-14-dev lld-14 zlib1g-dev cmake ninja-build python3
 
 if [ ! -f "$out/build.ninja" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S "$top/fuzz" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
