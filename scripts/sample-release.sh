@@ -11,7 +11,8 @@ rm -rf "$target"
 mkdir -p "$target/tools"
 cp "$build/DuskLauncher.exe" "$target/"
 printf '# The installer of this release (played by the bundled interpreter stand-in).\n' > "$target/tools/install.py"
-printf '0.0.7\n' > "$target/version.txt"
+# the release a build makes has the launcher's version, project()'s in CMakeLists.txt
+sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt" > "$target/version.txt"
 
 # The interpreter stand-in plays a whole installation: three steps with progress (the
 # first long enough for the time estimate, which shows after 20 s of a step), log lines,
