@@ -54,8 +54,21 @@ def wait_for(predicate, timeout=20.0, step=0.1, what="condition"):
         time.sleep(step)
 
 
+# Read-only calls that may be asked again. On a loaded machine xdotool can stall for
+# minutes as a new window maps; a fresh connection goes through at once.
+XDOTOOL_QUERIES = ("search", "getwindowgeometry")
+
+
 def xdotool(*args, check=False):
-    r = subprocess.run(["xdotool", *map(str, args)], env=ENV, capture_output=True, text=True)
+    tries = 4 if args[0] in XDOTOOL_QUERIES else 1
+    for attempt in range(tries):
+        try:
+            r = subprocess.run(["xdotool", *map(str, args)], env=ENV, capture_output=True, text=True,
+                               timeout=15 if tries > 1 else 120)
+            break
+        except subprocess.TimeoutExpired:
+            if attempt == tries - 1:
+                raise
     if check and r.returncode != 0:
         raise RuntimeError("xdotool %s failed: %s" % (" ".join(map(str, args)), r.stderr))
     return r.stdout
