@@ -77,7 +77,7 @@ void draw_install_panel();
 std::wstring step_line(int32_t step, int32_t steps, const std::wstring& name);
 float run_fraction(int32_t step, int32_t steps, double done, double total);
 float step_fraction(double done, double total);
-// "120 MB of 512 MB" above 4 MiB, "12 of 40" otherwise.
+// "120 MB of 512 MB" above 4 MiB (GB, then TB, for figures past 7 digits), "12 of 40" otherwise.
 std::wstring amounts_text(double done, double total);
 // The time left in the step after elapsed_ms of it, with its three leading blanks, or
 // empty while there is nothing to estimate from.

@@ -15,31 +15,42 @@ std::wstring step_line(int32_t step, int32_t steps, const std::wstring& name)
     return text;
 }
 
-// Finished steps plus the share of the current one; p is not clamped, so a step that
-// overshoots may run the bar ahead, but never past full.
+// Finished steps plus the share of the current one, in floating point, so that no step
+// number the installer sends can wrap; p is not clamped, so a step that overshoots may run
+// the bar ahead, but never past full.
 float run_fraction(int32_t step, int32_t steps, double done, double total)
 {
-    if (steps == 0) return 0.0f;
+    if (steps <= 0) return 0.0f;
     double p = total > 0 ? done / total : 0.0;
-    float f = (float)((step - 1) + p) / (float)steps;
-    if (f < 0.0f) return 0.0f;
-    return f < 1.0f ? f : 1.0f;
+    double f = ((double)step - 1.0 + p) / (double)steps;
+    if (!(f > 0.0)) return 0.0f;
+    return f < 1.0 ? (float)f : 1.0f;
 }
 
 float step_fraction(double done, double total)
 {
-    float g = (float)(done / total);
-    if (g < 0.0f) return 0.0f;
-    return g < 1.0f ? g : 1.0f;
+    double g = done / total;
+    if (!(g > 0.0)) return 0.0f;
+    return g < 1.0 ? (float)g : 1.0f;
 }
 
+// Byte amounts in MB while the figure has at most 7 digits, then GB, then TB.
 static std::wstring amount(double units, bool bytes)
 {
-    wchar_t buf[64];
-    if (bytes)
-        swprintf(buf, 64, L"%.0f MB", units / 1048576.0);
-    else
-        swprintf(buf, 64, L"%.0f", units);
+    static const wchar_t* const kUnits[] = {L"MB", L"GB", L"TB"};
+    // room for any finite double in "%.0f" (309 digits) and its unit
+    wchar_t buf[320];
+    if (!bytes) {
+        swprintf(buf, 320, L"%.0f", units);
+        return buf;
+    }
+    double v = units / 1048576.0;
+    int unit = 0;
+    while (unit < 2 && v >= 9999999.5) {
+        v /= 1024.0;
+        unit++;
+    }
+    swprintf(buf, 320, L"%.0f %ls", v, kUnits[unit]);
     return buf;
 }
 
@@ -54,6 +65,8 @@ std::wstring estimate_text(double done, double total, uint32_t elapsed_ms)
     double t = elapsed_ms / 1000.0;
     if (!(done > 0) || !(t > 20)) return {};
     double r = t * (total - done) / done;  // seconds left, if the rate so far holds
+    // beyond 99 hours the rate says nothing worth showing
+    if (!(r <= 99 * 3600.0)) return {};
     wchar_t buf[64];
     if (r >= 90)
         swprintf(buf, 64, L"   about %d minutes left", (int)std::floor(r / 60.0 + 0.5));

@@ -1,6 +1,8 @@
-// The settings table and its reading and writing through the profile functions.
-// Nothing is cached: the game may change config.ini at any time.
+// The settings table; config.ini read and changed key by key through the launcher's own INI
+// editor, launcher.ini through the profile functions. Nothing is cached: the game may change
+// config.ini at any time.
 #include "settings/settings.h"
+#include "settings/ini_file.h"
 #include "shell/shell.h"
 #include <cwchar>
 
@@ -55,16 +57,72 @@ int choice_index_of(const Setting& s, const std::wstring& stored)
     return 0;
 }
 
+// Larger files are not the game's settings; they are left alone.
+static const LONGLONG kMaxIniBytes = 64ll << 20;
+
+// A file whole; false when it cannot be read. A missing file reads as no bytes.
+static bool read_whole(const std::wstring& path, std::string& bytes)
+{
+    bytes.clear();
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+        DWORD e = GetLastError();
+        return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+    }
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(f, &size) && size.QuadPart <= kMaxIniBytes;
+    if (ok) {
+        bytes.resize((size_t)size.QuadPart);
+        DWORD got = 0;
+        ok = bytes.empty() || (ReadFile(f, bytes.data(), (DWORD)bytes.size(), &got, nullptr) && got == bytes.size());
+    }
+    CloseHandle(f);
+    return ok;
+}
+
+static bool write_to(HANDLE f, const std::string& bytes)
+{
+    DWORD wrote = 0;
+    bool ok = WriteFile(f, bytes.data(), (DWORD)bytes.size(), &wrote, nullptr) && wrote == bytes.size();
+    ok = ok && SetEndOfFile(f) && FlushFileBuffers(f);
+    CloseHandle(f);
+    return ok;
+}
+
+// The new bytes go in by a rename, so a failed write leaves the old file whole and the game
+// never reads half a file. While the game holds the file open in a way that forbids the
+// rename, it is written in place, as the profile functions do.
+static void replace_whole(const std::wstring& path, const std::string& bytes)
+{
+    std::wstring staged = path + L".new";
+    HANDLE f = CreateFileW(staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    bool staged_ok = write_to(f, bytes);
+    if (staged_ok && MoveFileExW(staged.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return;
+    bool in_use = staged_ok && GetLastError() == ERROR_SHARING_VIOLATION;
+    DeleteFileW(staged.c_str());
+    if (!in_use) return;
+    f = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) write_to(f, bytes);
+}
+
 int setting_index(const Setting& s)
 {
-    wchar_t buf[128] = {};
-    GetPrivateProfileStringW(s.section, s.key, s.def, buf, 128, config_path().c_str());
-    return choice_index_of(s, buf);
+    std::string bytes;
+    std::wstring value = s.def;
+    if (read_whole(config_path(), bytes)) ini_get(bytes, s.section, s.key, value);
+    return choice_index_of(s, value);
 }
 
 void cfg_set(const Setting& s, const std::wstring& value)
 {
-    WritePrivateProfileStringW(s.section, s.key, value.c_str(), config_path().c_str());
+    std::string bytes;
+    IniEdit edit;
+    if (!read_whole(config_path(), bytes) || !ini_edit(bytes, s.section, s.key, value, edit)) return;
+    replace_whole(config_path(), ini_apply(bytes, edit));
 }
 
 std::wstring read_package_path()
@@ -74,7 +132,29 @@ std::wstring read_package_path()
     return buf;
 }
 
+// The profile functions create a missing file in the ANSI code page, which turns every
+// character outside it into "?"; a file that starts with the UTF-16LE mark they read and
+// write in UTF-16LE. So launcher.ini gets the mark before its first write, and a file
+// without one (from an older launcher, read in the ANSI code page) is rewritten once in
+// UTF-16LE with the same text.
+void make_ini_unicode(const std::wstring& ini)
+{
+    std::string bytes;
+    if (!read_whole(ini, bytes)) return;
+    IniEncoding enc = ini_encoding(bytes);
+    if (enc == IniEncoding::utf16le || enc == IniEncoding::utf16be) return;
+    size_t mark = enc == IniEncoding::utf8_bom ? 3 : 0;
+    UINT page = enc == IniEncoding::utf8_bom ? CP_UTF8 : CP_ACP;
+    int n = (int)(bytes.size() - mark);
+    std::wstring wide(n > 0 ? (size_t)MultiByteToWideChar(page, 0, bytes.data() + mark, n, nullptr, 0) : 0, L'\0');
+    if (!wide.empty()) MultiByteToWideChar(page, 0, bytes.data() + mark, n, wide.data(), (int)wide.size());
+    std::string out = "\xFF\xFE";
+    for (wchar_t c : wide) out += {(char)(c & 0xFF), (char)((c >> 8) & 0xFF)};
+    replace_whole(ini, out);
+}
+
 void write_package_path(const std::wstring& path)
 {
+    make_ini_unicode(g_ini);
     WritePrivateProfileStringW(L"Paths", L"Package", path.c_str(), g_ini.c_str());
 }

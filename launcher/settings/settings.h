@@ -28,4 +28,8 @@ void cfg_set(const Setting& s, const std::wstring& value);
 std::wstring config_path();
 // [Paths] Package of launcher.ini; empty when none has been chosen.
 std::wstring read_package_path();
+// Stores it in launcher.ini, which is made UTF-16LE first so that every character keeps.
 void write_package_path(const std::wstring& path);
+// Gives launcher.ini the UTF-16LE mark: a missing file is made with it, one without it is
+// rewritten once in UTF-16LE with the same text (read as the profile functions read it).
+void make_ini_unicode(const std::wstring& ini);

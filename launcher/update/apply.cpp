@@ -74,6 +74,22 @@ static int put_new_launcher_in_place(const std::wstring& release, const std::wst
     return 1;
 }
 
+// The game wrote saves while the release went in. They are moved aside whole first, so both
+// they and the backup survive, and only then is the backup put back. The old version.txt stays,
+// so the next check offers the release again.
+static bool put_back_the_backup(const std::wstring& gamedata, const std::wstring& backup, std::wstring& error)
+{
+    std::wstring newer = g_root + L"\\save-backups\\" + local_time_text() + L"_changed_during_update";
+    bool moved = MoveFileExW(gamedata.c_str(), newer.c_str(), 0) != 0;
+    // a folder with a file held open cannot be moved on Windows: copied instead, and the saves
+    // stay as they are unless the whole copy made it
+    if (!moved && (copy_over(gamedata, newer, {}, 0) > 0 || tree_hash(newer, L"") != tree_hash(gamedata, L"")))
+        return fail(error, L"Your saves changed during the update, so they were left as they are. Try again.");
+    copy_over(backup, gamedata, {}, 0);
+    return fail(error, L"Your saves changed during the update, so the backup was put back. Try again. "
+                       L"Your newer saves are kept in save-backups.");
+}
+
 bool apply_package(const std::wstring& tag, const std::wstring& digest, const std::wstring& exe, std::wstring& error)
 {
     std::wstring folder = update_folder(), package = folder + L"\\release.zip", unpacked = folder + L"\\x";
@@ -97,38 +113,33 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     uint64_t before = 0;
     if (dir_exists(gamedata)) {
         CreateDirectoryW((g_root + L"\\save-backups").c_str(), nullptr);
-        backup = g_root + L"\\save-backups\\" + local_time_text() + L"_before_" + tag;
-        if (copy_over(gamedata, backup, {}, 0) > 0)
-            return fail(error, L"Your saves could not be backed up, so nothing was changed.");
+        backup = g_root + L"\\save-backups\\" + local_time_text() + L"_before_" + path_safe_tag(tag);
+        // hashed before the copy and compared with the copy, so a save written while the
+        // backup is made cannot slip past both
         before = tree_hash(gamedata, L"");
+        if (copy_over(gamedata, backup, {}, 0) > 0 || tree_hash(backup, L"") != before)
+            return fail(error, L"Your saves could not be backed up, so nothing was changed.");
     }
 
     post_status(L"Copying the new version");
     int failures = put_new_launcher_in_place(release, exe);
     std::vector<std::wstring> keep = kept_names();
     keep.push_back(base_name(exe));  // already in place
-    keep.push_back(L"version.txt");  // goes in only over a whole copy, below
+    keep.push_back(L"version.txt");  // goes in only over a whole copy with the saves unchanged, below
     failures += copy_over(release, g_root, keep, 0);
     if (!file_exists(exe)) MoveFileW((exe + L".old").c_str(), exe.c_str());
     // a copy cut short (files in use, a full disk) keeps the old version.txt, so the next check
     // offers this release again and the retry the message asks for can happen
-    if (failures == 0) {
-        std::wstring version = g_root + L"\\version.txt";
-        if (CopyFileW((release + L"\\version.txt").c_str(), version.c_str(), FALSE)) {
-            if (g_after_copy) g_after_copy(version);
-        } else {
-            failures = 1;
-        }
-    }
     if (failures > 0) {
         error = std::to_wstring(failures) + L" files could not be replaced. Close the game and try again.";
         return false;
     }
+    if (!backup.empty() && tree_hash(gamedata, L"") != before) return put_back_the_backup(gamedata, backup, error);
 
-    if (!backup.empty() && tree_hash(gamedata, L"") != before) {
-        copy_over(backup, gamedata, {}, 0);
-        return fail(error, L"Your saves changed during the update, so the backup was put back. Try again.");
-    }
+    std::wstring version = g_root + L"\\version.txt";
+    if (!CopyFileW((release + L"\\version.txt").c_str(), version.c_str(), FALSE))
+        return fail(error, L"1 files could not be replaced. Close the game and try again.");
+    if (g_after_copy) g_after_copy(version);
     remove_folder(folder);
     return true;
 }

@@ -24,7 +24,15 @@ std::wstring read_text(const std::wstring& path)
     DWORD got = 0;
     ReadFile(f, buf, sizeof buf, &got, nullptr);
     CloseHandle(f);
-    return std::wstring(buf, buf + got);  // each byte one code unit
+    // a text with the UTF-16LE mark is read as UTF-16LE; the UTF-8 mark is skipped, and any
+    // other byte is one code unit
+    if (got >= 2 && buf[0] == 0xFF && buf[1] == 0xFE) {
+        std::wstring text;
+        for (DWORD i = 2; i + 1 < got; i += 2) text += (wchar_t)(buf[i] | (buf[i + 1] << 8));
+        return text;
+    }
+    DWORD skip = got >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF ? 3 : 0;
+    return std::wstring(buf + skip, buf + got);
 }
 
 std::wstring version_text()
@@ -280,7 +288,7 @@ void apply_update()
         g_upd.error.clear();
     }
     g_mode = Mode::Updating;
-    start_update_thread(url, path_safe_tag(tag), digest);
+    start_update_thread(url, tag, digest);
 }
 
 // --- taking a result (main loop) ---

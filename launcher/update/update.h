@@ -46,17 +46,21 @@ std::wstring check_value_text();
 std::string json_str(const std::string& text, const std::string& key, size_t start, size_t* found_at);
 std::wstring version_text();
 int32_t version_number(const std::wstring& text);
+// The first 4096 bytes of a small text file: past a UTF-8 mark each byte one code unit, past a
+// UTF-16LE mark as UTF-16LE. Empty when it cannot be read.
 std::wstring read_text(const std::wstring& path);
 void update_fail(const std::wstring& text);
 void poll_update();
 void apply_update();
-// The tag as the update thread gets it: it becomes part of a folder name, so characters that
-// would make it a path (separators, drive colons, wildcards, control characters) become "_".
+// The tag as the backup folder's name takes it: characters that would make it a path
+// (separators, drive colons, wildcards, control characters) become "_". The status line
+// shows the release's own tag.
 std::wstring path_safe_tag(const std::wstring& tag);
 bool update_running();
 
 // --- application (update/apply.cpp, the trees in update/tree.cpp) ---
-// Starts the detached update thread with its own copies of the package URL, the tag and the digest.
+// Starts the detached update thread with its own copies of the package URL, the release's own
+// tag (as the service sent it) and the digest.
 void start_update_thread(const std::wstring& url, const std::wstring& tag, const std::wstring& digest);
 int copy_over(const std::wstring& src, const std::wstring& dst, const std::vector<std::wstring>& keep, int depth);
 uint64_t tree_hash(const std::wstring& dir, const std::wstring& rel);

@@ -60,9 +60,12 @@ static bool read_end_records(const ByteSource& src, Directory& dir)
     dir.offset = le32(end + 16);
     if (dir.count != 0xFFFF && dir.size != 0xFFFFFFFF && dir.offset != 0xFFFFFFFF) return true;
 
-    // zip64: a locator just before the end record points at the larger end record
+    // zip64: a locator just before the end record points at the larger end record. Without
+    // one, a count of 0xFFFF is a plain count: writers that use zip64 only past 65,535 entries
+    // store exactly 65,535 that way.
     unsigned char loc[20], end64[56];
-    if (at < 20 || !read_at(src, at - 20, loc, sizeof loc) || le32(loc) != kLocator64Sig) return false;
+    bool has_locator = at >= 20 && read_at(src, at - 20, loc, sizeof loc) && le32(loc) == kLocator64Sig;
+    if (!has_locator) return dir.size != 0xFFFFFFFF && dir.offset != 0xFFFFFFFF;
     if (!read_at(src, le64(loc + 8), end64, sizeof end64) || le32(end64) != kEnd64Sig) return false;
     if (le32(end64 + 16) != 0 || le32(end64 + 20) != 0 || le64(end64 + 24) != le64(end64 + 32)) return false;
     dir.count = le64(end64 + 32);
