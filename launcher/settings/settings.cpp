@@ -95,13 +95,17 @@ static bool write_to(HANDLE f, const std::string& bytes)
 // rename, it is written in place, as the profile functions do.
 static void replace_whole(const std::wstring& path, const std::string& bytes)
 {
+    // a rename may replace a read-only file where a write may not; the file's flag wins
+    DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) return;
     std::wstring staged = path + L".new";
     HANDLE f = CreateFileW(staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return;
     bool staged_ok = write_to(f, bytes);
     if (staged_ok && MoveFileExW(staged.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return;
-    bool in_use = staged_ok && GetLastError() == ERROR_SHARING_VIOLATION;
+    DWORD why = GetLastError();
+    bool in_use = staged_ok && (why == ERROR_SHARING_VIOLATION || why == ERROR_ACCESS_DENIED);
     DeleteFileW(staged.c_str());
     if (!in_use) return;
     f = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

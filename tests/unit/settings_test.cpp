@@ -4,6 +4,13 @@
 #include "support.h"
 #include <gtest/gtest.h>
 
+static std::string utf16_bytes(const std::wstring& w)
+{
+    std::string out;
+    for (wchar_t c : w) out += {(char)(c & 0xFF), (char)(c >> 8)};
+    return out;
+}
+
 class settings_file : public ::testing::Test {
 protected:
     void SetUp() override
@@ -103,7 +110,7 @@ TEST_F(settings_file, the_package_path_lives_in_launcher_ini)
     write_package_path(pkg);
     EXPECT_EQ(read_package_path(), pkg);
     EXPECT_FALSE(file_exists(dir / L"config.ini"));
-    EXPECT_NE(read_file(g_ini).find("[Paths]"), std::string::npos);
+    EXPECT_NE(read_file(g_ini).find(utf16_bytes(L"[Paths]")), std::string::npos);
 }
 
 // Files that are not what they should be: the defaults count and nothing is rewritten.
@@ -137,4 +144,108 @@ TEST_F(settings_file, a_utf16_config_ini_with_a_byte_order_mark_is_read)
     EXPECT_EQ(shown(0), L"Fullscreen");
     EXPECT_EQ(shown(1), L"Keep the game's shape");
     EXPECT_EQ(config(), utf16);
+}
+
+// ---- config.ini as the game may have written it ----
+
+TEST_F(settings_file, a_config_ini_with_the_utf8_mark_shows_its_first_section_and_gets_no_second_one)
+{
+    const std::string ini = "\xEF\xBB\xBF[Display]\r\nMode=fullscreen\r\nTitle=\xD0\xA1\xD1\x83\xD0\xBC\xD1\x80\xD0\xB0\xD0\xBA\r\n"
+                            "[Audio]\r\nVolume=70\r\n";
+    write_file(dir / L"config.ini", ini);
+    EXPECT_EQ(shown(0), L"Fullscreen");
+    cfg_set(g_settings[0], L"windowed");
+    std::string expected = ini;
+    expected.replace(expected.find("fullscreen"), 10, "windowed");
+    EXPECT_EQ(config(), expected) << "the mark, the section and the UTF-8 text stay as they were";
+    EXPECT_EQ(shown(0), L"Windowed");
+    EXPECT_EQ(shown(3), L"70%");
+}
+
+TEST_F(settings_file, writing_a_setting_keeps_utf8_text_elsewhere_byte_for_byte)
+{
+    // what a double-byte ANSI code page used to damage: UTF-8 in other keys and comments
+    const std::string ini = "; \xE8\xAE\xBE\xE7\xBD\xAE \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\n[Game]\nSaveName=\xE5\xAD\x98\xE6\xA1\xA3 1\n"
+                            "[Display]\nMode=windowed\nVSync=1\n";
+    write_file(dir / L"config.ini", ini);
+    cfg_set(g_settings[5], L"0");
+    cfg_set(g_settings[3], L"50");
+    EXPECT_EQ(config(), std::string(ini).replace(ini.find("VSync=1"), 7, "VSync=0") + "[Audio]\nVolume=50\n");
+    EXPECT_FALSE(file_exists(dir / L"config.ini.new"));
+}
+
+TEST_F(settings_file, a_utf16_config_ini_stays_utf16_when_a_setting_is_written)
+{
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[Display]\r\nMode=fullscreen\r\n")) utf16 += std::string{c, '\0'};
+    write_file(dir / L"config.ini", utf16);
+    cfg_set(g_settings[0], L"windowed");
+    std::string expected = "\xFF\xFE";
+    for (char c : std::string("[Display]\r\nMode=windowed\r\n")) expected += std::string{c, '\0'};
+    EXPECT_EQ(config(), expected);
+}
+
+TEST_F(settings_file, a_new_config_ini_is_plain_text)
+{
+    cfg_set(g_settings[6], L"1");
+    EXPECT_EQ(config(), "[Interface]\r\nShowFps=1\r\n");
+}
+
+TEST_F(settings_file, a_read_only_config_ini_is_left_as_it_is)
+{
+    const std::string ini = "[Display]\r\nMode=windowed\r\n";
+    write_file(dir / L"config.ini", ini);
+    SetFileAttributesW((dir / L"config.ini").c_str(), FILE_ATTRIBUTE_READONLY);
+    cfg_set(g_settings[0], L"fullscreen");
+    EXPECT_EQ(config(), ini);
+    EXPECT_EQ(shown(0), L"Windowed");
+    EXPECT_FALSE(file_exists(dir / L"config.ini.new"));
+    SetFileAttributesW((dir / L"config.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(settings_file, a_config_ini_the_game_holds_open_is_still_written)
+{
+    write_file(dir / L"config.ini", "[Display]\r\nMode=windowed\r\n");
+    // open as a program that allows others to read and write but not to replace the file
+    HANDLE held = CreateFileW((dir / L"config.ini").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    cfg_set(g_settings[0], L"fullscreen");
+    CloseHandle(held);
+    EXPECT_EQ(config(), "[Display]\r\nMode=fullscreen\r\n");
+}
+
+// ---- launcher.ini keeps every character ----
+
+TEST_F(settings_file, a_new_launcher_ini_is_utf16_and_keeps_a_path_in_any_script)
+{
+    const std::wstring pkg = L"C:\\Users\\\u0414\u043c\u0438\u0442\u0440\u0438\u0439\\\u30c0\u30a6\u30f3\u30ed\u30fc\u30c9"
+                             L"\\\U0001F3AE Duskmarrow.pkg";
+    write_package_path(pkg);
+    EXPECT_EQ(read_package_path(), pkg);
+    std::string bytes = read_file(g_ini);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    EXPECT_NE(bytes.find(utf16_bytes(pkg)), std::string::npos);
+}
+
+TEST_F(settings_file, an_old_launcher_ini_without_the_mark_becomes_utf16_once_with_its_text)
+{
+    write_file(g_ini, "; kept\r\n[Paths]\r\nPackage=D:\\old.pkg\r\n[Window]\r\nPlace=1,2\r\n");
+    EXPECT_EQ(read_package_path(), L"D:\\old.pkg");
+    EXPECT_EQ(read_file(g_ini).substr(0, 2), "; ") << "reading never rewrites it";
+    const std::wstring pkg = L"E:\\\u0418\u0433\u0440\u044b\\\u5915\u66ae\u308c \U0001F600.pkg";
+    write_package_path(pkg);
+    EXPECT_EQ(read_package_path(), pkg);
+    std::string bytes = read_file(g_ini);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    for (const wchar_t* kept : {L"; kept", L"[Window]", L"Place=1,2"})
+        EXPECT_NE(bytes.find(utf16_bytes(kept)), std::string::npos) << narrow(kept);
+    EXPECT_EQ(bytes.find(utf16_bytes(L"D:\\old.pkg")), std::string::npos);
+    EXPECT_FALSE(file_exists(g_ini + L".new"));
+
+    // once UTF-16LE it is left to the profile functions
+    write_package_path(L"F:\\next.pkg");
+    EXPECT_EQ(read_package_path(), L"F:\\next.pkg");
+    EXPECT_NE(read_file(g_ini).find(utf16_bytes(L"[Window]\r\nPlace=1,2")), std::string::npos);
 }
