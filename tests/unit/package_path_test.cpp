@@ -1,0 +1,89 @@
+// A package path in any script, in a release folder whose own path is in any script: chosen
+// in the real file-open dialog, stored in launcher.ini, read back for the Game package item,
+// and handed whole to the installer (the project's interpreter stand-in) by Install.
+// ctest: desktop
+#include "install/install.h"
+#include "menu/navigation.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "support.h"
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <thread>
+#include <vector>
+
+static const wchar_t* kPickerTitle = L"Choose the game's PSN package (.pkg)";
+
+static BOOL CALLBACK set_first_edit(HWND child, LPARAM text)
+{
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    if (_wcsicmp(cls, L"Edit") != 0) return TRUE;
+    SendMessageW(child, WM_SETTEXT, 0, text);
+    return FALSE;
+}
+
+// The user types the path into the dialog and presses OK.
+static std::thread answer_picker(const std::wstring& path)
+{
+    return std::thread([path] {
+        HWND d = nullptr;
+        for (int i = 0; i < 600 && !(d = FindWindowW(nullptr, kPickerTitle)); i++) Sleep(50);
+        if (!d) return;
+        Sleep(300);  // let it finish filling itself
+        EnumChildWindows(d, set_first_edit, (LPARAM)path.c_str());
+        PostMessageW(d, WM_COMMAND, IDOK, 0);
+    });
+}
+
+static std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+TEST(package_path, cyrillic_japanese_and_an_emoji_survive_choosing_storing_reading_and_install)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    TempDir base;
+    // the release folder's own path and the package's, each with all three
+    const std::wstring release = base / L"\u0418\u0433\u0440\u0430 \u30b2\u30fc\u30e0 \U0001F3AE";
+    const std::wstring pkg = base / L"\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0438 \u30c0\u30a6\u30f3 \U0001F600"
+                                    L"\\\u0421\u0443\u043c\u0440\u0430\u043a \u5915\u66ae\u308c \U0001F319.pkg";
+    write_file(release + L"\\tools\\install.py", "# installer\n");
+    write_file(release + L"\\python\\scenario.txt", "exit 0\n");
+    ASSERT_TRUE(CopyFileW((build_dir() + L"\\tools\\python.exe").c_str(), (release + L"\\python\\python.exe").c_str(),
+                          FALSE));
+    write_file(pkg, "PKG");
+    use_root(release);
+    g_mode = Mode::Menu;
+
+    std::thread user = answer_picker(pkg);
+    choose_package();
+    user.join();
+    EXPECT_EQ(read_package_path(), pkg);
+    EXPECT_EQ(package_value_text(), base_name(pkg));
+    EXPECT_EQ(read_file(release + L"\\launcher.ini").substr(0, 2), "\xFF\xFE");
+
+    do_install();
+    ASSERT_EQ(g_mode, Mode::Installing) << "Install found the chosen package: " << narrow(g_msg_title);
+    bool ended = false;
+    for (int i = 0; i < 1500 && !ended; i++) {
+        {
+            std::lock_guard<std::mutex> lock(g_inst.mutex);
+            ended = g_inst.finished;
+        }
+        if (!ended) Sleep(20);
+    }
+    ASSERT_TRUE(ended);
+    poll_install();
+
+    std::vector<std::string> args = lines_of(read_file(release + L"\\python\\args.txt"));
+    ASSERT_EQ(args.size(), 5u);  // the raw command line, then one token a line
+    EXPECT_EQ(args[1], narrow(release + L"\\python\\python.exe"));
+    EXPECT_EQ(args[2], "-u");
+    EXPECT_EQ(args[3], narrow(release + L"\\tools\\install.py"));
+    EXPECT_EQ(args[4], "--pkg=" + narrow(pkg));
+}
