@@ -189,20 +189,115 @@ TEST_F(Apply, without_saves_no_backup_is_made_and_the_update_completes)
 }
 
 static std::wstring g_save_to_touch;
+static const char* const kSavesChanged =
+    "Your saves changed during the update, so the backup was put back. Try again. Your newer saves are kept in "
+    "save-backups.";
 
-TEST_F(Apply, a_save_written_during_the_copy_puts_the_backup_back)
+TEST_F(Apply, a_save_written_during_the_copy_is_kept_aside_the_backup_goes_back_and_the_retry_completes)
 {
     g_save_to_touch = root / L"gamedata\\slot1.sav";
-    // the game writes a save while the release's version.txt goes in
+    // the game writes a save while the release's files go in
     g_after_copy = [](const std::wstring& dst) {
-        if (base_name(dst) == L"version.txt") write_file(g_save_to_touch, "written by the running game");
+        if (base_name(dst) == L"c.py") write_file(g_save_to_touch, "written by the running game");
     };
     put_package(release());
     EXPECT_FALSE(apply());
-    EXPECT_EQ(narrow(error), "Your saves changed during the update, so the backup was put back. Try again.");
+    EXPECT_EQ(narrow(error), kSavesChanged);
     EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
+    EXPECT_EQ(read_file(root / L"gamedata\\sub\\slot2.sav"), "slot two");
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7") << "so the next check offers the release again";
+    ASSERT_FALSE(only_backup().empty());
+    EXPECT_EQ(read_file(only_backup() + L"\\slot1.sav"), "slot one");
+
+    // both versions of the save are on disk
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((root / L"save-backups\\*_changed_during_update").c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FindClose(h);
+    std::wstring newer = root / (L"save-backups\\" + std::wstring(fd.cFileName));
+    EXPECT_EQ(read_file(newer + L"\\slot1.sav"), "written by the running game");
+    EXPECT_EQ(read_file(newer + L"\\sub\\slot2.sav"), "slot two");
+
+    g_after_copy = nullptr;
+    prepare_update_folder();
+    put_package(release());
+    ASSERT_TRUE(apply()) << narrow(error);
     EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
-    EXPECT_FALSE(only_backup().empty());
+    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
+    EXPECT_EQ(read_file(newer + L"\\slot1.sav"), "written by the running game");
+}
+
+static bool g_touched_once;
+
+TEST_F(Apply, a_save_written_during_the_backup_stops_the_update_before_anything_changes)
+{
+    g_touched_once = false;
+    g_save_to_touch = root.path();
+    // the game rewrites both saves right after the backup's first file is copied, so the
+    // backup holds one old save and one new one
+    g_after_copy = [](const std::wstring& dst) {
+        if (g_touched_once || dst.find(L"\\save-backups\\") == std::wstring::npos) return;
+        g_touched_once = true;
+        write_file(g_save_to_touch + L"\\gamedata\\slot1.sav", "newer one");
+        write_file(g_save_to_touch + L"\\gamedata\\sub\\slot2.sav", "newer two");
+    };
+    put_package(release());
+    EXPECT_FALSE(apply());
+    EXPECT_EQ(narrow(error), "Your saves could not be backed up, so nothing was changed.");
+    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "newer one");
+    EXPECT_EQ(read_file(root / L"gamedata\\sub\\slot2.sav"), "newer two");
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7");
+    EXPECT_EQ(read_file(exe), "old launcher");
+    EXPECT_FALSE(file_exists(root / L"python\\python.exe"));
+
+    g_after_copy = nullptr;
+    prepare_update_folder();
+    put_package(release());
+    ASSERT_TRUE(apply()) << narrow(error);
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
+    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "newer one");
+    EXPECT_EQ(read_file(only_backup() + L"\\sub\\slot2.sav"), "newer two");
+}
+
+TEST_F(Apply, the_backup_folder_takes_the_safe_form_of_the_tag)
+{
+    put_package(release());
+    ASSERT_TRUE(apply_package(L"release/v0.0.8:rc*1", L"", exe, error)) << narrow(error);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((root / L"save-backups\\*").c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::vector<std::wstring> names;
+    do {
+        if (fd.cFileName[0] != L'.') names.push_back(fd.cFileName);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].find(L"_before_release_v0.0.8_rc_1"), 17u) << narrow(names[0]);  // after the time
+    EXPECT_EQ(names[0].size(), 17u + 27u);
+}
+
+TEST_F(Apply, the_status_line_shows_the_release_own_tag)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.finished = false;
+        g_upd.status.clear();
+    }
+    // no package URL: the thread posts its first status, then fails
+    start_update_thread(L"", L"release/v1:2", L"");
+    bool finished = false;
+    for (int i = 0; i < 500 && !finished; i++) {
+        {
+            std::lock_guard<std::mutex> lock(g_upd.mutex);
+            finished = g_upd.finished;
+        }
+        if (!finished) Sleep(10);
+    }
+    ASSERT_TRUE(finished);
+    std::lock_guard<std::mutex> lock(g_upd.mutex);
+    EXPECT_EQ(g_upd.status, L"Downloading release/v1:2");
+    EXPECT_EQ(g_upd.error, L"The release has no Windows package.");
+    g_upd.finished = false;
 }
 
 static HANDLE lock_file(const std::wstring& path)
