@@ -53,6 +53,17 @@ TEST(protocol, each_line_form_changes_the_record_as_the_installer_means_it)
         {L"@progress 7",                                 2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before"}},
         {L"@progress 1,5 2",                             2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before"}},
         {L"@progress",                                   2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before"}},
+        {L"@progress 1 10000000000",                     2, 5, L"Old step", 1, 1e10, 100, L"earlier", {L"before"}},
+        {L"@progress 1e80 2.5E+81",                      2, 5, L"Old step", 1e80, 2.5e81, 100, L"earlier", {L"before"}},
+        // numbers that count no units are no progress line: the line is log text
+        {L"@progress nan 100",                           2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before", L"@progress nan 100"}},
+        {L"@progress 1 1e999",                           2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before", L"@progress 1 1e999"}},
+        {L"@progress inf 100",                           2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before", L"@progress inf 100"}},
+        {L"@progress 1 -INFINITY",                       2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before", L"@progress 1 -INFINITY"}},
+        {L"@progress 0x10 0x20",                         2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before", L"@progress 0x10 0x20"}},
+        {L"@progress 1 0x1p4",                           2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before", L"@progress 1 0x1p4"}},
+        {L"@progress -5 100",                            2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before", L"@progress -5 100"}},
+        {L"@progress 5 -0",                              2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before", L"@progress 5 -0"}},
         {L"@error Out of space",                         2, 5, L"Old step", 5, 10, 100, L"Out of space", {L"before"}},
         {L"@error ",                                     2, 5, L"Old step", 5, 10, 100, L"", {L"before"}},
         {L"@error",                                      2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before"}},
@@ -226,12 +237,18 @@ TEST(progress_figures, the_run_bar_counts_finished_steps_plus_the_current_share)
         {3, 4, 300, 100, 1.0f},  // p is not clamped: runs ahead
         {0, 7, 0, 0, 0.0f},      // step 0: stays empty
         {2, 4, -50, 100, 0.125f},
+        {INT32_MIN, 4, 0, 0, 0.0f},                 // a step of -99999999999, saturated: never wraps to full
+        {INT32_MIN, INT32_MIN, 0, 0, 0.0f},         // no count of steps below 1
+        {INT32_MAX, INT32_MAX, 1, 1e308, 1.0f},
+        {2, 4, 1, 1e308, 0.25f},                    // a total far beyond what is done
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(run_fraction(c.step, c.steps, c.done, c.total), c.f) << c.step << "/" << c.steps;
     EXPECT_FLOAT_EQ(step_fraction(2097152, 8388608), 0.25f);
     EXPECT_FLOAT_EQ(step_fraction(500, 400), 1.0f);
     EXPECT_FLOAT_EQ(step_fraction(-1, 400), 0.0f);
+    EXPECT_FLOAT_EQ(step_fraction(1, 1e308), 0.0f);
+    EXPECT_FLOAT_EQ(step_fraction(1e308, 1e-308), 1.0f);
 }
 
 TEST(progress_figures, amounts_are_mebibytes_only_above_four_mib)
@@ -243,6 +260,32 @@ TEST(progress_figures, amounts_are_mebibytes_only_above_four_mib)
     EXPECT_EQ(amounts_text(2.6, 40), L"3 of 40");
 }
 
+TEST(progress_figures, amounts_past_seven_digits_of_megabytes_are_shown_in_gigabytes_then_terabytes)
+{
+    const struct {
+        double done, total;
+        const wchar_t* text;
+    } cases[] = {
+        {9999999.0 * 1048576, 9999999.0 * 1048576, L"9999999 MB of 9999999 MB"},
+        {1048576.0 * 1048576, 10240000.0 * 1048576, L"1048576 MB of 10000 GB"},
+        {1, 10000000.0 * 1024 * 1048576, L"0 MB of 9766 TB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(amounts_text(c.done, c.total), c.text);
+
+    // 1e80 once ran past the text's buffer and lost its unit; any finite amount keeps it whole
+    std::wstring huge = amounts_text(1e80, 1e80);
+    size_t of = huge.find(L" TB of ");
+    ASSERT_NE(of, std::wstring::npos) << narrow(huge);
+    EXPECT_EQ(of, 68u) << "1e80 bytes are about 9.09e67 TB";
+    EXPECT_EQ(huge.substr(of + 7), huge.substr(0, of) + L" TB");
+    std::wstring counted = amounts_text(1e80, 100);
+    EXPECT_EQ(counted.size(), 81u + 7u) << narrow(counted);
+    EXPECT_EQ(counted.substr(0, 15), L"100000000000000");
+    EXPECT_EQ(counted.substr(counted.size() - 7), L" of 100");
+    std::wstring largest = amounts_text(1.7976931348623157e308, 1.7976931348623157e308);
+    EXPECT_EQ(largest.substr(largest.size() - 3), L" TB") << narrow(largest);
+}
+
 TEST(progress_figures, the_estimate_rounds_minutes_halves_up_and_waits_for_twenty_seconds)
 {
     EXPECT_EQ(estimate_text(100, 400, 30000), L"   about 2 minutes left");  // r = 90
@@ -251,6 +294,12 @@ TEST(progress_figures, the_estimate_rounds_minutes_halves_up_and_waits_for_twent
     EXPECT_EQ(estimate_text(500, 400, 60000), L"   under 2 minutes left");  // done beyond total
     EXPECT_EQ(estimate_text(100, 400, 20000), L"");
     EXPECT_EQ(estimate_text(0, 400, 60000), L"");
+    // beyond 99 hours nothing is shown: a total far beyond what is done once read
+    // "about -2147483648 minutes left"
+    EXPECT_EQ(estimate_text(1, 1e10, 30000), L"");
+    EXPECT_EQ(estimate_text(1, 1e308, 30000), L"");
+    EXPECT_EQ(estimate_text(100, 100 + 100 * 356400.0 / 30, 30000), L"   about 5940 minutes left");  // 99 hours
+    EXPECT_EQ(estimate_text(100, 100 + 100 * 356401.0 / 30, 30000), L"");
     // a tick counter that wrapped since the step began still gives the right age
     uint32_t started = 0xFFFFFFFFu - 9999u, now = 50000u;
     EXPECT_EQ(estimate_text(100, 400, now - started), L"   about 3 minutes left");

@@ -65,6 +65,27 @@ TEST(versions, the_installed_version_is_version_txt_with_a_v_and_its_line_end_dr
     EXPECT_EQ(check_value_text(), L"Installed: v0.0.9. Your saves, settings and DLC are kept.");
 }
 
+TEST(versions, version_txt_with_a_byte_order_mark_reads_as_without_it)
+{
+    TempDir root;
+    use_root(root.path());
+    struct Case { std::string file; const wchar_t* text; int32_t number; };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF" "0.0.8\r\n", L"v0.0.8", 8},
+        {std::string("\xFF\xFE" "0\0.\0" "0\0.\0" "9\0\r\0\n\0", 16), L"v0.0.9", 9},
+        {"\xEF\xBB\xBF", L"", 0},
+        {"\xFF\xFE", L"", 0},
+        {std::string("\xFF\xFE" "1\0.\0" "2\0" "3", 9), L"v1.2", 10200},  // a stray last byte is dropped
+    };
+    for (const Case& c : cases) {
+        write_file(root / L"version.txt", c.file);
+        EXPECT_EQ(version_text(), c.text) << c.number;
+        EXPECT_EQ(version_number(version_text()), c.number);
+    }
+    write_file(root / L"state.txt", "\xEF\xBB\xBF{\"done\": [\"build\"]}");
+    EXPECT_EQ(read_text(root / L"state.txt"), L"{\"done\": [\"build\"]}");
+}
+
 TEST(versions, read_text_gives_each_of_the_first_4096_bytes_as_one_code_unit)
 {
     TempDir dir;

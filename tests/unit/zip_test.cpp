@@ -1,10 +1,13 @@
 // The zip reader and the unpacking of real zip files into real folders.
+// ctest: zip samples
 #include "support.h"
 #include "zip_writer.h"
 #include "update/apply.h"
 #include "update/zip.h"
 #include "shell/shell.h"
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstring>
 
 struct PathCase {
     const wchar_t* name;
@@ -169,4 +172,60 @@ TEST_F(Unpack, damaged_or_unsupported_archives_fail)
         EXPECT_FALSE(unpack_zip(archive, out));
     }
     EXPECT_FALSE(unpack_zip(dir / L"missing.zip", out));
+}
+
+// ---- archives as Python's zipfile writes them (build/zip-samples, see make_zips.py) ----
+
+static bool read_memory(void* ctx, uint64_t offset, void* buf, size_t n)
+{
+    memcpy(buf, ((const std::string*)ctx)->data() + offset, n);
+    return true;
+}
+
+static bool append_to(void* ctx, const unsigned char* data, size_t n)
+{
+    ((std::string*)ctx)->append((const char*)data, n);
+    return true;
+}
+
+struct SampleCase {
+    const wchar_t* file;
+    size_t entries;
+};
+
+TEST(ZipSamples, a_plain_count_of_65535_and_a_zip64_directory_both_list_every_entry)
+{
+    const SampleCase cases[] = {
+        {L"entries-65535.zip", 65535},  // the count 0xFFFF with no zip64 records
+        {L"zip64-65536.zip", 65536},    // zip64 end record and locator
+    };
+    for (const SampleCase& c : cases) {
+        SCOPED_TRACE(narrow(c.file));
+        std::string bytes = read_file(build_dir() + L"\\zip-samples\\" + c.file);
+        ASSERT_GT(bytes.size(), 65535u * 46);
+        ByteSource src{&bytes, bytes.size(), read_memory};
+        std::vector<ZipEntry> entries;
+        ASSERT_TRUE(zip_read_directory(src, entries));
+        ASSERT_EQ(entries.size(), c.entries);
+        for (size_t i : {(size_t)0, c.entries / 2, c.entries - 1}) {
+            char name[32];
+            snprintf(name, sizeof name, "R/f%05u.txt", (unsigned)i);
+            EXPECT_EQ(entries[i].name, name);
+            std::string data;
+            ASSERT_TRUE(zip_extract(src, entries[i], append_to, &data));
+            EXPECT_EQ(data, "entry " + std::to_string(i));
+        }
+    }
+}
+
+TEST(ZipSamples, a_count_of_65535_with_sizes_that_need_zip64_but_no_locator_is_refused)
+{
+    std::string bytes = read_file(build_dir() + L"\\zip-samples\\entries-65535.zip");
+    ASSERT_GT(bytes.size(), 22u);
+    size_t end = bytes.rfind("PK\x05\x06");
+    ASSERT_NE(end, std::string::npos);
+    bytes.replace(end + 16, 4, "\xFF\xFF\xFF\xFF");  // the directory's offset says "see zip64"
+    ByteSource src{&bytes, bytes.size(), read_memory};
+    std::vector<ZipEntry> entries;
+    EXPECT_FALSE(zip_read_directory(src, entries));
 }
