@@ -22,6 +22,17 @@ CONFIG_VALUES = [
     (2, "1920x1080" + "x" * 140), (0, "fullscreen\u00e9"), (3, "100\U0001F600"),
 ]
 
+# config.ini files for the INI editor: two bytes pick the key and the value, then the file
+CONFIG_FILES = [
+    "[Display]\r\nMode=windowed\r\nVSync=1\r\n[Audio]\r\nVolume=80\r\n",
+    "; \u8bbe\u7f6e\n[Display]\nMode = \"fullscreen\"\n[Display]\nMode=x\n[Audio]\nMode=loud",
+    "junk\n[Display\n=orphan\n;Mode=c\n[display]\n\n\nmode\n[Interface]\nShowFps=0",
+]
+CONFIG_FILE_SEEDS = [bytes([i, i * 3]) + enc for i, text in enumerate(CONFIG_FILES)
+                     for enc in (text.encode("utf-8"), b"\xef\xbb\xbf" + text.encode("utf-8"),
+                                 b"\xff\xfe" + utf16(text), b"\xfe\xff" + text.encode("utf-16-be"))]
+CONFIG_FILE_SEEDS += [b"\x00\x00", b"\x01\x02\xff\xfe[", b"\x03\x04" + "Andr\u00e9".encode("cp1252")]
+
 INSTALL_STATES = [
     b'{"build": "0.0.7", "package": "NPUB97531"}\n',
     b'{\r\n  "stage": "extract",\r\n  "done": 3\r\n}\r\n',
@@ -168,6 +179,7 @@ def main():
     out = Path(sys.argv[1])
     seeds = {
         "config_value": [bytes([i]) + utf16(v) for i, v in CONFIG_VALUES],
+        "ini_edit": CONFIG_FILE_SEEDS,
         "install_state": INSTALL_STATES,
         "installer_output": TRANSCRIPTS,
         "release_answer": list(release_answers()),

@@ -3,6 +3,7 @@
 // shape is ASCII, so UTF-8 needs decoding only in the value that is read.
 #include "settings/ini_file.h"
 #include <cstdint>
+#include <vector>
 
 // ---- the file as code units ----
 
@@ -47,12 +48,12 @@ static bool blank(uint32_t u) { return u == ' ' || u == '\t' || u == '\r' || u =
 
 static uint32_t ascii_lower(uint32_t u) { return u >= 'A' && u <= 'Z' ? u + 32 : u; }
 
-// [from, to) of the file equals name, ASCII letters without case
-static bool same_name(const Units& u, size_t from, size_t to, const std::wstring& name)
+// [from, to) of the file equals name, given in the file's own units; ASCII letters without case
+static bool same_name(const Units& u, size_t from, size_t to, const std::vector<uint32_t>& name)
 {
     if (to - from != name.size()) return false;
     for (size_t i = 0; i < name.size(); i++)
-        if (ascii_lower(u.at(from + i)) != ascii_lower((uint32_t)name[i])) return false;
+        if (ascii_lower(u.at(from + i)) != ascii_lower(name[i])) return false;
     return true;
 }
 
@@ -151,8 +152,20 @@ struct Found {
     bool crlf = true;  // the file's line ends, by its first one
 };
 
-static Found find_key(const Units& u, const std::wstring& section, const std::wstring& key)
+// a name as the file's units: UTF-8 bytes, or UTF-16 units
+static std::vector<uint32_t> units_of_name(const std::wstring& name, const Units& u)
 {
+    std::string bytes = encode(name, u.size == 2 ? IniEncoding::utf16le : IniEncoding::plain);
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i + u.size <= bytes.size(); i += u.size)
+        out.push_back(u.size == 1 ? (unsigned char)bytes[i]
+                                  : ((unsigned char)bytes[i] | (unsigned)(unsigned char)bytes[i + 1] << 8));
+    return out;
+}
+
+static Found find_key(const Units& u, const std::wstring& section_name, const std::wstring& key_name)
+{
+    const std::vector<uint32_t> section = units_of_name(section_name, u), key = units_of_name(key_name, u);
     Found f;
     bool first_line_end = true;
     bool inside = false;
@@ -211,7 +224,14 @@ bool ini_get(const std::string& bytes, const std::wstring& section, const std::w
     if (b - a >= 2 && u.at(a) == u.at(b - 1) && (u.at(a) == '"' || u.at(a) == '\'')) a++, b--;
     value.clear();
     if (u.size == 2) {
-        for (size_t i = a; i < b; i++) value += (wchar_t)u.at(i);
+        for (size_t i = a; i < b; i++) {
+            uint32_t c = u.at(i), next = i + 1 < b ? u.at(i + 1) : 0;
+            if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+                i++;
+            }
+            put_code_point(value, c);
+        }
     } else {
         value = decode_utf8(bytes.substr(u.byte_of(a), b - a));
     }
