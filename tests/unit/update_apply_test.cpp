@@ -227,6 +227,70 @@ TEST_F(Apply, a_save_written_during_the_copy_is_kept_aside_the_backup_goes_back_
     EXPECT_EQ(read_file(newer + L"\\slot1.sav"), "written by the running game");
 }
 
+// Folders named as the next seconds' "changed during the update" folders, so that the saves
+// cannot be moved there and are copied instead (as on Windows while the game holds a save open).
+static void take_the_next_aside_names(const std::wstring& root, const std::string& stray)
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    FILETIME ft;
+    SystemTimeToFileTime(&t, &ft);
+    ULARGE_INTEGER at{{ft.dwLowDateTime, ft.dwHighDateTime}};
+    for (int s = 0; s < 30; s++) {
+        ULARGE_INTEGER then = at;
+        then.QuadPart += (ULONGLONG)s * 10000000ull;
+        FILETIME tf{then.LowPart, then.HighPart};
+        SYSTEMTIME st;
+        FileTimeToSystemTime(&tf, &st);
+        wchar_t name[80];
+        swprintf(name, 80, L"%04d-%02d-%02d_%02d%02d%02d_changed_during_update", st.wYear, st.wMonth, st.wDay,
+                 st.wHour, st.wMinute, st.wSecond);
+        std::wstring dir = root + L"\\save-backups\\" + name;
+        make_dirs(dir);
+        if (!stray.empty()) write_file(dir + L"\\stray.txt", stray);
+    }
+}
+
+TEST_F(Apply, saves_that_cannot_be_moved_aside_are_copied_aside_before_the_backup_goes_back)
+{
+    take_the_next_aside_names(root.path(), "");
+    g_save_to_touch = root / L"gamedata\\slot1.sav";
+    g_after_copy = [](const std::wstring& dst) {
+        if (base_name(dst) == L"c.py") write_file(g_save_to_touch, "written by the running game");
+    };
+    put_package(release());
+    EXPECT_FALSE(apply());
+    EXPECT_EQ(narrow(error), kSavesChanged);
+    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7");
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((root / L"save-backups\\*_changed_during_update").c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    int with_the_save = 0;
+    do {
+        std::wstring dir = root / (L"save-backups\\" + std::wstring(fd.cFileName));
+        with_the_save += read_file(dir + L"\\slot1.sav") == "written by the running game";
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    EXPECT_EQ(with_the_save, 1);
+}
+
+TEST_F(Apply, saves_that_cannot_be_put_aside_whole_stay_as_they_are)
+{
+    // every name it could use already holds something else, so no aside copy equals the saves
+    take_the_next_aside_names(root.path(), "something else");
+    g_save_to_touch = root / L"gamedata\\slot1.sav";
+    g_after_copy = [](const std::wstring& dst) {
+        if (base_name(dst) == L"c.py") write_file(g_save_to_touch, "written by the running game");
+    };
+    put_package(release());
+    EXPECT_FALSE(apply());
+    EXPECT_EQ(narrow(error), "Your saves changed during the update, so they were left as they are. Try again.");
+    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "written by the running game");
+    EXPECT_EQ(read_file(root / L"gamedata\\sub\\slot2.sav"), "slot two");
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7");
+}
+
 static bool g_touched_once;
 
 TEST_F(Apply, a_save_written_during_the_backup_stops_the_update_before_anything_changes)
