@@ -1,4 +1,4 @@
-// config.ini values as the settings read them: the profile functions hand over at most 127
+// config.ini values as the settings read them: the INI editor hands over at most 127
 // UTF-16 units, and choice_index_of must always land on one of the setting's choices.
 #include "settings/settings.h"
 #include "shell/shell.h"
