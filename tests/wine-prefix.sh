@@ -15,6 +15,11 @@ if [ ! -f "$prefix/.dusk-ready" ]; then
   wineserver -w
   touch "$prefix/.dusk-ready"
 fi
+# Wine links the user's Desktop, Documents and Downloads to the Linux home; the tests put
+# packages there, so the prefix keeps folders of its own instead
+for link in "$prefix"/drive_c/users/*/Desktop "$prefix"/drive_c/users/*/Documents "$prefix"/drive_c/users/*/Downloads; do
+  if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
+done
 if [ $# -ge 3 ] && [ -f "$2" ]; then
   wine "$3" "$2"
 fi

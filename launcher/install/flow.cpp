@@ -3,6 +3,7 @@
 #include "install/install.h"
 #include "menu/model.h"
 #include "menu/navigation.h"
+#include "menu/package_browser.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "update/update.h"
@@ -44,11 +45,26 @@ static bool back_to_running_installer()
     return true;
 }
 
-void choose_package()
+static void use_game_package(const std::wstring& path) { write_package_path(path); }
+
+static void use_dlc(const std::wstring& path)
 {
-    std::wstring path = pick_file(g_hwnd, L"Choose the game's PSN package (.pkg)", L"PS3 package (*.pkg)", L"*.pkg");
-    if (!path.empty()) write_package_path(path);
+    // the browser and the dialog stay up a while: a run may have been started meanwhile
+    if (back_to_running_installer()) return;
+    std::wstring error;
+    if (start_install(std::wstring(), error, path))
+        g_mode = Mode::Installing;
+    else
+        message(L"Add DLC", error);
 }
+
+// the two package browsers: title, the system dialog's file type, what is stored, what a choice does
+static const PackageKind kGamePackage = {
+    L"Choose the game's PSN package (.pkg)", L"PS3 package (*.pkg)", L"*.pkg", read_package_path, use_game_package};
+static const PackageKind kDlcPackage = {
+    L"Choose the DLC (its zip with the .pkg)", L"DLC (*.zip; *.pkg)", L"*.zip;*.pkg", nullptr, use_dlc};
+
+void choose_package() { open_package_browser(kGamePackage); }
 
 void do_install()
 {
@@ -74,15 +90,7 @@ void add_dlc()
                 L"DLC is added to an installed game. Install it under Installation, then add the DLC.");
         return;
     }
-    std::wstring dlc = pick_file(g_hwnd, L"Choose the DLC (its zip with the .pkg)", L"DLC (*.zip; *.pkg)", L"*.zip;*.pkg");
-    if (dlc.empty()) return;
-    // the picker is modal: a run may have been started meanwhile from elsewhere
-    if (back_to_running_installer()) return;
-    std::wstring error;
-    if (start_install(std::wstring(), error, dlc))
-        g_mode = Mode::Installing;
-    else
-        message(L"Add DLC", error);
+    open_package_browser(kDlcPackage);
 }
 
 void poll_install()

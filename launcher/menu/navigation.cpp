@@ -3,6 +3,7 @@
 #include "menu/navigation.h"
 #include "game/game.h"
 #include "install/install.h"
+#include "menu/package_browser.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include <shobjidl.h>
@@ -122,6 +123,9 @@ void on_key(Key k)
         on_choice_key(k);
         break;
     case Mode::Updating:
+        break;
+    case Mode::Browse:
+        on_browser_key(k);
         break;
     }
 }

@@ -195,6 +195,10 @@ static void draw_body(float t)
         draw_menu(t);
         draw_update_panel();  // locks g_upd itself
         break;
+    case Mode::Browse:
+        draw_menu(t);
+        draw_package_browser();
+        break;
     }
 }
 

@@ -22,6 +22,9 @@ extern IDWriteTextFormat* f_body;
 extern IDWriteTextFormat* f_icon_cat;
 extern IDWriteTextFormat* f_icon_item;
 extern IDWriteTextFormat* f_mono;
+// one-line copies of f_body and f_small that end a text too long for its box with an ellipsis
+extern IDWriteTextFormat* f_body_line;
+extern IDWriteTextFormat* f_small_line;
 
 // the render target's size in its own units, and the content scale
 extern float g_w, g_h, g_scale;
@@ -55,6 +58,18 @@ void draw_frame();
 void draw_menu(float t);
 void draw_dialog(bool yes_no);
 void draw_choice_picker();
+void draw_package_browser();
+
+// The package browser's panel for a number of found rows: the rows in view, the height of
+// the status text above the last row (while searching, or when nothing was found), the
+// panel's top and height.
+struct BrowserLayout {
+    int visible;
+    float status;
+    float top;
+    float h;
+};
+BrowserLayout browser_layout(int rows, bool searching);
 
 // A point in client pixels as a point of the logical layout: pixels to the target's units
 // through its DPI, then through the letterbox of a target w x h units at content scale s.

@@ -11,6 +11,7 @@ ID2D1HwndRenderTarget* g_rt = nullptr;
 ID2D1SolidColorBrush* g_brush = nullptr;
 ID2D1LinearGradientBrush* g_bg = nullptr;
 IDWriteTextFormat *f_small, *f_cat, *f_item, *f_item_sel, *f_desc, *f_h1, *f_body, *f_icon_cat, *f_icon_item, *f_mono;
+IDWriteTextFormat *f_body_line, *f_small_line;
 float g_w = 1280.0f, g_h = 720.0f, g_scale = 1.0f;
 
 // Sizes are logical units: text is drawn under the content transform and scales with it.
@@ -42,6 +43,8 @@ static const D2D1_GRADIENT_STOP kBgStops[] = {
     {1.0f, {0.03f, 0.015f, 0.03f, 1.0f}},
 };
 
+static void create_one_line_formats();
+
 void create_factories()
 {
     D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, &g_d2d);
@@ -55,6 +58,40 @@ void create_factories()
             format->SetTextAlignment(f.align);
             format->SetParagraphAlignment(f.paragraph);
             format->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
+        }
+        *f.format = format;
+    }
+    create_one_line_formats();
+}
+
+// the one-line formats: a copy of their model that does not wrap and trims with an ellipsis
+static const struct {
+    IDWriteTextFormat** format;
+    IDWriteTextFormat** like;
+} kOneLineFormats[] = {
+    {&f_body_line, &f_body},
+    {&f_small_line, &f_small},
+};
+
+static void create_one_line_formats()
+{
+    for (const auto& f : kOneLineFormats) {
+        IDWriteTextFormat* like = *f.like;
+        IDWriteTextFormat* format = nullptr;
+        if (!like) continue;
+        wchar_t family[64] = {};
+        like->GetFontFamilyName(family, 64);
+        g_dw->CreateTextFormat(family, nullptr, like->GetFontWeight(), like->GetFontStyle(), like->GetFontStretch(),
+                               like->GetFontSize(), L"en-us", &format);
+        if (format) {
+            format->SetTextAlignment(like->GetTextAlignment());
+            format->SetParagraphAlignment(like->GetParagraphAlignment());
+            format->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+            IDWriteInlineObject* ellipsis = nullptr;
+            g_dw->CreateEllipsisTrimmingSign(format, &ellipsis);
+            DWRITE_TRIMMING trimming = {DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
+            format->SetTrimming(&trimming, ellipsis);
+            if (ellipsis) ellipsis->Release();  // the format holds its own reference
         }
         *f.format = format;
     }

@@ -3,6 +3,7 @@
 #include "shell/gamepad.h"
 #include "menu/model.h"
 #include "menu/navigation.h"
+#include "menu/package_browser.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 
@@ -39,6 +40,7 @@ void act_on_pad(uint16_t pressed)
     // each test reads g_mode afresh: Left may have just closed the picker
     if (pressed & kPadLeft) {
         if (g_mode == Mode::Choice) g_mode = Mode::Menu;
+        else if (g_mode == Mode::Browse) on_browser_key(Key::Left);
         else if (g_mode == Mode::Menu) step(g_cat, -1, g_cats.size());
     }
     if (pressed & kPadRight) {
@@ -46,10 +48,12 @@ void act_on_pad(uint16_t pressed)
     }
     if (pressed & kPadUp) {
         if (g_mode == Mode::Choice) step(g_choice_sel, -1, g_settings[g_choice_setting].choices.size());
+        else if (g_mode == Mode::Browse) on_browser_key(Key::Up);
         else if (g_mode == Mode::Menu) step(g_cats[g_cat].sel, -1, g_cats[g_cat].items.size());
     }
     if (pressed & kPadDown) {
         if (g_mode == Mode::Choice) step(g_choice_sel, +1, g_settings[g_choice_setting].choices.size());
+        else if (g_mode == Mode::Browse) on_browser_key(Key::Down);
         else if (g_mode == Mode::Menu) step(g_cats[g_cat].sel, +1, g_cats[g_cat].items.size());
     }
     if (pressed & kPadA) on_key(Key::Select);

@@ -3,6 +3,7 @@
 #include "shell/shell.h"
 #include "shell/gamepad.h"
 #include "install/install.h"
+#include "menu/package_browser.h"
 #include "render/render.h"
 #include "update/update.h"
 
@@ -21,6 +22,7 @@ bool main_loop_pass()
     }
     poll_install();
     poll_update();
+    poll_package_browser();
     if (!window_is_showing()) {
         Sleep(50);
         return true;

@@ -6,7 +6,10 @@
 #include <string>
 
 // The screen that is up; it decides what a frame shows and what a key does.
-enum class Mode : int32_t { Menu = 0, Installing = 1, Message = 2, Confirm = 3, Choice = 4, Updating = 5 };
+enum class Mode : int32_t {
+    Menu = 0, Installing = 1, Message = 2, Confirm = 3, Choice = 4, Updating = 5,
+    Browse = 6,  // the package browser over the menu
+};
 
 // private messages of the launcher window
 constexpr UINT kMsgGameEnded = WM_APP + 1;    // 0x8001, posted by the game watcher
@@ -58,6 +61,8 @@ HWND create_main_window(HINSTANCE instance);
 LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // The click of a left button, in client pixels, while the menu is up.
 void click_at(int x, int y);
+// The same while the package browser is up.
+void click_browser_at(int x, int y);
 // 0x8001: the game has ended, come back.
 void come_back_from_game();
 // WM_CLOSE while installing asks first.

@@ -5,6 +5,7 @@
 #include "install/install.h"
 #include "menu/catalogue.h"
 #include "menu/navigation.h"
+#include "menu/package_browser.h"
 #include "render/render.h"
 #include <dwmapi.h>
 #include <windowsx.h>
@@ -55,6 +56,12 @@ void click_at(int x, int y)
     click_menu(p.x, p.y);
 }
 
+void click_browser_at(int x, int y)
+{
+    D2D1_POINT_2F p = client_to_logical(x, y);
+    click_browser(p.x, p.y);
+}
+
 void come_back_from_game()
 {
     if (g_overlay) {
@@ -95,6 +102,7 @@ LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_LBUTTONDOWN:
         if (g_mode == Mode::Menu) click_at(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
         else if (g_mode == Mode::Message) g_mode = Mode::Menu;
+        else if (g_mode == Mode::Browse) click_browser_at(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
         return 0;
     case WM_MOUSEWHEEL:
         on_key(GET_WHEEL_DELTA_WPARAM(wp) > 0 ? Key::Up : Key::Down);

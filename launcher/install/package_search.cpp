@@ -1,0 +1,329 @@
+// The package search: a breadth-first walk with a bound on folders and on time that
+// never follows a link, the folders the launcher looks in, and its worker thread.
+#include "install/package_search.h"
+#include "install/install.h"
+#include "shell/shell.h"
+#include <windows.h>
+#include <shlobj.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+PackageSearch g_search;
+std::vector<SearchRoot> (*g_search_roots)(const std::wstring& release) = package_search_roots;
+
+// ============================================================================
+// the walk
+// ============================================================================
+
+static std::wstring without_trailing_separator(std::wstring path)
+{
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    return path;
+}
+
+static std::wstring lower(std::wstring s)
+{
+    for (wchar_t& c : s) c = (wchar_t)towlower(c);
+    return s;
+}
+
+bool matches_pattern(const std::wstring& name, const std::wstring& pattern)
+{
+    std::wstring n = lower(name);
+    size_t start = 0;
+    while (start <= pattern.size()) {
+        size_t end = pattern.find(L';', start);
+        if (end == std::wstring::npos) end = pattern.size();
+        std::wstring entry = lower(pattern.substr(start, end - start));
+        if (entry.size() > 1 && entry[0] == L'*') {
+            std::wstring ext = entry.substr(1);
+            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+FileId file_id(const std::wstring& path)
+{
+    FileId id;
+    // no access asked: attributes only, so a file in the cloud is not fetched to answer
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return id;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (GetFileInformationByHandle(h, &info)) {
+        id.volume = info.dwVolumeSerialNumber;
+        id.index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    }
+    CloseHandle(h);
+    return id;
+}
+
+static bool known(const FileId& id) { return id.volume != 0 || id.index != 0; }
+
+// A junction or a symbolic link names another place: not followed. Other reparse points
+// (files kept in the cloud, say) are real folders. Wine shows a Linux link to a folder as
+// a reparse point without a tag, which counts as a link.
+static bool is_link(DWORD attributes, DWORD tag)
+{
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    return tag == 0 || IsReparseTagNameSurrogate(tag);
+}
+
+static std::vector<SearchRoot> distinct_roots(const std::vector<SearchRoot>& roots)
+{
+    std::vector<SearchRoot> out;
+    std::vector<FileId> ids;
+    for (const SearchRoot& r : roots) {
+        std::wstring path = without_trailing_separator(r.path);
+        if (path.empty()) continue;
+        // "C:" alone is the drive's current folder; its root is "C:\"
+        FileId id = file_id(path.size() == 2 && path[1] == L':' ? path + L"\\" : path);
+        bool merged = false;
+        for (size_t i = 0; i < out.size() && !merged; i++) {
+            bool same = known(id) ? ids[i] == id : _wcsicmp(out[i].path.c_str(), path.c_str()) == 0;
+            if (same) {
+                out[i].depth = std::max(out[i].depth, r.depth);
+                merged = true;
+            }
+        }
+        if (!merged) {
+            out.push_back({path, r.depth});
+            ids.push_back(id);
+        }
+    }
+    return out;
+}
+
+SearchStats search_packages(const std::vector<SearchRoot>& roots, const std::wstring& pattern,
+                            const SearchBounds& bounds, SearchClock clock,
+                            const std::function<void(const FoundPackage&)>& found,
+                            const std::function<bool()>& keep_going)
+{
+    SearchStats stats;
+    uint32_t started = clock();
+    std::vector<FileId> seen_ids;
+    std::vector<std::wstring> seen_paths;  // of the files whose identity could not be read
+    for (const SearchRoot& root : distinct_roots(roots)) {
+        std::deque<std::pair<std::wstring, int>> queue = {{root.path, 0}};
+        while (!queue.empty()) {
+            if (stats.folders >= bounds.folders) {
+                stats.cut_by_folders = true;
+                return stats;
+            }
+            if ((uint32_t)(clock() - started) >= bounds.ms) {
+                stats.cut_by_time = true;
+                return stats;
+            }
+            if (keep_going && !keep_going()) return stats;
+            auto [dir, level] = queue.front();
+            queue.pop_front();
+            stats.folders++;
+            WIN32_FIND_DATAW fd;
+            HANDLE h = FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                                        FIND_FIRST_EX_LARGE_FETCH);
+            if (h == INVALID_HANDLE_VALUE) continue;  // unreadable: skipped without a word
+            do {
+                std::wstring name = fd.cFileName;
+                if (name == L"." || name == L"..") continue;
+                std::wstring path = dir + L"\\" + name;
+                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    if (level < root.depth && !is_link(fd.dwFileAttributes, fd.dwReserved0))
+                        queue.push_back({path, level + 1});
+                    continue;
+                }
+                if (!matches_pattern(name, pattern)) continue;
+                FoundPackage p;
+                p.path = path;
+                p.folder = base_name(dir);
+                p.size = ((uint64_t)fd.nFileSizeHigh << 32) | fd.nFileSizeLow;
+                p.written = ((uint64_t)fd.ftLastWriteTime.dwHighDateTime << 32) | fd.ftLastWriteTime.dwLowDateTime;
+                p.id = file_id(path);
+                if (known(p.id)) {
+                    if (std::find(seen_ids.begin(), seen_ids.end(), p.id) != seen_ids.end()) continue;
+                    seen_ids.push_back(p.id);
+                } else {
+                    std::wstring key = lower(path);
+                    if (std::find(seen_paths.begin(), seen_paths.end(), key) != seen_paths.end()) continue;
+                    seen_paths.push_back(key);
+                }
+                found(p);
+            } while (FindNextFileW(h, &fd));
+            FindClose(h);
+        }
+    }
+    return stats;
+}
+
+void sort_newest_first(std::vector<FoundPackage>& packages)
+{
+    std::stable_sort(packages.begin(), packages.end(), [](const FoundPackage& a, const FoundPackage& b) {
+        if (a.written != b.written) return a.written > b.written;
+        return _wcsicmp(base_name(a.path).c_str(), base_name(b.path).c_str()) < 0;
+    });
+}
+
+std::wstring size_text(uint64_t bytes)
+{
+    wchar_t buf[64];
+    double b = (double)bytes;
+    if (b >= 1073741824.0) swprintf(buf, 64, L"%.1f GB", b / 1073741824.0);
+    else if (b >= 1048576.0) swprintf(buf, 64, L"%.0f MB", b / 1048576.0);
+    else if (b >= 1024.0) swprintf(buf, 64, L"%.0f KB", b / 1024.0);
+    else swprintf(buf, 64, L"%llu bytes", (unsigned long long)bytes);
+    return buf;
+}
+
+// ============================================================================
+// where to look
+// ============================================================================
+
+std::vector<SearchRoot> linux_home_roots(const std::wstring& root_drive, const std::wstring& unix_home)
+{
+    if (root_drive.empty() || unix_home.empty() || unix_home[0] != L'/') return {};
+    std::wstring home = without_trailing_separator(unix_home);
+    std::replace(home.begin(), home.end(), L'/', L'\\');
+    std::wstring base = without_trailing_separator(root_drive) + home;
+    return {{base + L"\\Downloads", 2}, {base + L"\\Desktop", 2}};
+}
+
+bool running_under_wine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+static std::wstring known_folder(REFKNOWNFOLDERID id)
+{
+    std::wstring path;
+    PWSTR p = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &p))) path = p;
+    CoTaskMemFree(p);
+    return path;
+}
+
+static std::vector<std::wstring> drives()
+{
+    std::vector<std::wstring> out;
+    wchar_t buf[512] = {};
+    DWORD n = GetLogicalDriveStringsW(511, buf);
+    if (n == 0 || n > 511) return out;
+    for (const wchar_t* d = buf; *d; d += wcslen(d) + 1) out.push_back(d);
+    return out;
+}
+
+// Wine's own conversion of a Windows path to the Linux one (kernel32 under Wine only).
+typedef char*(CDECL* UnixPathFn)(const wchar_t* dos_path);
+
+static std::wstring unix_path_of(UnixPathFn unix_path, const std::wstring& dos)
+{
+    char* p = unix_path(dos.c_str());
+    if (!p) return L"";
+    std::wstring out = widen(p);
+    HeapFree(GetProcessHeap(), 0, p);
+    return out;
+}
+
+// Under Wine: the drive whose root is the Linux root, and the Linux home as a Linux path.
+static void wine_home(std::wstring& root_drive, std::wstring& unix_home)
+{
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    UnixPathFn unix_path =
+        kernel32 ? reinterpret_cast<UnixPathFn>(reinterpret_cast<void*>(GetProcAddress(kernel32, "wine_get_unix_file_name")))
+                 : nullptr;
+    if (!unix_path) return;
+    for (const std::wstring& d : drives())
+        if (unix_path_of(unix_path, d) == L"/") {
+            root_drive = d;
+            break;
+        }
+    // Wine hands the Linux home to Windows programs as WINEHOMEDIR, an NT path like \??\Z:\home\player
+    wchar_t buf[1024] = {};
+    DWORD n = GetEnvironmentVariableW(L"WINEHOMEDIR", buf, 1024);
+    if (n > 0 && n < 1024) {
+        std::wstring dos = buf;
+        if (dos.rfind(L"\\??\\", 0) == 0) dos = dos.substr(4);
+        unix_home = unix_path_of(unix_path, dos);
+    }
+    if (unix_home.empty()) {
+        n = GetEnvironmentVariableW(L"HOME", buf, 1024);
+        if (n > 0 && n < 1024 && buf[0] == L'/') unix_home = buf;
+    }
+}
+
+std::vector<SearchRoot> package_search_roots(const std::wstring& release)
+{
+    std::vector<SearchRoot> roots = {{release, 0}, {parent_dir(release), 0}};
+    for (REFKNOWNFOLDERID id : {FOLDERID_Downloads, FOLDERID_Desktop, FOLDERID_Documents}) {
+        std::wstring p = known_folder(id);
+        if (!p.empty()) roots.push_back({p, 2});
+    }
+    if (running_under_wine()) {
+        std::wstring drive, home;
+        wine_home(drive, home);
+        for (const SearchRoot& r : linux_home_roots(drive, home)) roots.push_back(r);
+    }
+    for (const std::wstring& d : drives()) {
+        UINT type = GetDriveTypeW(d.c_str());
+        if (type == DRIVE_FIXED || type == DRIVE_REMOVABLE) roots.push_back({d, 1});
+    }
+    return roots;
+}
+
+// ============================================================================
+// the worker
+// ============================================================================
+
+static bool current(uint32_t generation)
+{
+    std::lock_guard<std::mutex> lock(g_search.mutex);
+    return g_search.generation == generation;
+}
+
+static uint32_t tick() { return GetTickCount(); }
+
+static void search_worker(uint32_t generation, std::wstring release, std::wstring pattern, std::wstring chosen)
+{
+    // a removable drive without its medium fails quietly instead of asking for a disk
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    FileId chosen_id = chosen.empty() ? FileId() : file_id(chosen);
+    std::vector<SearchRoot> roots = g_search_roots(release);
+    search_packages(
+        roots, pattern, kSearchBounds, tick,
+        [&](const FoundPackage& found) {
+            FoundPackage p = found;
+            p.chosen = !chosen.empty() && (known(chosen_id) ? p.id == chosen_id : _wcsicmp(p.path.c_str(), chosen.c_str()) == 0);
+            std::lock_guard<std::mutex> lock(g_search.mutex);
+            if (g_search.generation == generation) g_search.found.push_back(p);
+        },
+        [generation] { return current(generation); });
+    {
+        std::lock_guard<std::mutex> lock(g_search.mutex);
+        if (g_search.generation == generation) g_search.done = true;
+    }
+    CoUninitialize();
+}
+
+uint32_t start_package_search(const std::wstring& release, const std::wstring& pattern, const std::wstring& chosen)
+{
+    uint32_t generation;
+    {
+        std::lock_guard<std::mutex> lock(g_search.mutex);
+        generation = ++g_search.generation;
+        g_search.done = false;
+        g_search.found.clear();
+    }
+    std::thread(search_worker, generation, release, pattern, chosen).detach();
+    return generation;
+}
+
+void stop_package_search()
+{
+    std::lock_guard<std::mutex> lock(g_search.mutex);
+    ++g_search.generation;
+}

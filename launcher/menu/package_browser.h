@@ -1,0 +1,51 @@
+// The package browser: a picker of the packages found on this PC, for the game's package
+// and for a DLC, that a controller alone can work. Its last row opens the system's dialog.
+#pragma once
+#include "install/package_search.h"
+#include "menu/model.h"
+#include <string>
+#include <vector>
+
+// What one browser looks for and what choosing a file does.
+struct PackageKind {
+    const wchar_t* title;           // the browser's title, and the system dialog's
+    const wchar_t* filter_name;     // the system dialog's file type
+    const wchar_t* filter_pattern;  // its pattern, also the file names the search lists
+    std::wstring (*chosen)();       // the path stored now; null when nothing is kept
+    void (*use)(const std::wstring& path);
+};
+
+struct PackageBrowser {
+    const PackageKind* kind = nullptr;
+    uint32_t search = 0;             // generation of its search
+    bool searching = false;
+    std::vector<FoundPackage> rows;  // newest first
+    size_t taken = 0;                // results of the search taken so far
+    int32_t sel = 0;                 // the highlighted row; rows.size() is "Other location…"
+    int32_t first = 0;               // the first package row in view
+    bool moved = false;              // the player has moved the highlight
+    std::vector<HitBox> hits;        // rows of the last drawn browser, item = row
+};
+
+extern PackageBrowser g_browser;
+
+constexpr int kBrowserRowsInView = 8;
+constexpr const wchar_t* kOtherLocation = L"Other location\u2026";
+constexpr const wchar_t* kLookingText = L"Looking for packages\u2026";
+constexpr const wchar_t* kNothingFoundText =
+    L"No packages found in Downloads, Desktop or Documents. Copy the .pkg there, or choose Other location\u2026";
+
+// Opens the browser and starts its search; the first frame after shows it.
+void open_package_browser(const PackageKind& kind);
+// Takes what the search has found since the last poll (main loop, every pass).
+void poll_package_browser();
+void on_browser_key(Key k);
+// A click at a logical point: the first click on a row highlights it, the second chooses.
+void click_browser(float px, float py);
+// Adds found packages to the rows, newest first. Until the player moves, the highlight
+// goes to the stored file or else the newest; after that it stays on the row it is on.
+void add_found(PackageBrowser& b, const std::vector<FoundPackage>& more);
+// The first row in view so that sel (of count rows, visible at a time) shows.
+int32_t scroll_to_show(int32_t first, int32_t sel, int32_t count, int32_t visible);
+// "Downloads · 4.1 GB"
+std::wstring package_detail(const FoundPackage& p);
