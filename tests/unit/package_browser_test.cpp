@@ -1,0 +1,342 @@
+// The package browser over a real tree and a real window: the rows it takes from its
+// search, where the highlight goes and stays, the keys, the scrolling, its panel and its
+// clicks, and what choosing does: launcher.ini for the game, nothing at all on Back.
+// ctest: desktop
+#include "install/install.h"
+#include "install/package_search.h"
+#include "menu/catalogue.h"
+#include "menu/model.h"
+#include "menu/navigation.h"
+#include "menu/package_browser.h"
+#include "render/render.h"
+#include "settings/settings.h"
+#include "shell/gamepad.h"
+#include "shell/shell.h"
+#include "support.h"
+#include <gtest/gtest.h>
+
+static std::wstring g_tree;  // the throwaway tree the browser's search looks in
+static std::vector<SearchRoot> tree_roots(const std::wstring&) { return {{g_tree, 2}}; }
+
+static FoundPackage package(const wchar_t* path, uint64_t written, bool chosen = false)
+{
+    FoundPackage p;
+    p.path = path;
+    p.folder = L"Downloads";
+    p.written = written;
+    p.chosen = chosen;
+    return p;
+}
+
+static void set_written(const std::wstring& path, uint64_t when)
+{
+    HANDLE f = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME ft = {(DWORD)when, (DWORD)(when >> 32)};
+    SetFileTime(f, nullptr, nullptr, &ft);
+    CloseHandle(f);
+}
+
+// ---------------------------------------------------------------------------
+// rows and highlight, as plain data
+// ---------------------------------------------------------------------------
+
+TEST(package_browser_rows, rows_arrive_newest_first_and_the_highlight_goes_to_the_stored_file_until_the_player_moves)
+{
+    PackageBrowser b;
+    EXPECT_EQ(b.sel, 0) << "with nothing found yet, Other location is the only row";
+    add_found(b, {package(L"C:\\a\\old.pkg", 100)});
+    EXPECT_EQ(b.sel, 0);
+    add_found(b, {package(L"C:\\a\\stored.pkg", 200, true), package(L"C:\\a\\newest.pkg", 300)});
+    ASSERT_EQ(b.rows.size(), 3u);
+    EXPECT_EQ(b.rows[0].path, L"C:\\a\\newest.pkg");
+    EXPECT_EQ(b.rows[2].path, L"C:\\a\\old.pkg");
+    EXPECT_EQ(b.sel, 1) << "the stored file is highlighted";
+    add_found(b, {package(L"C:\\a\\newer.pkg", 250)});
+    EXPECT_EQ(b.rows[b.sel].path, L"C:\\a\\stored.pkg") << "and stays so as newer rows come in above it";
+}
+
+TEST(package_browser_rows, once_moved_the_highlight_stays_on_its_row_or_on_other_location)
+{
+    PackageBrowser b;
+    add_found(b, {package(L"C:\\a\\one.pkg", 100), package(L"C:\\a\\two.pkg", 200)});
+    b.sel = 1;
+    b.moved = true;
+    add_found(b, {package(L"C:\\a\\three.pkg", 300)});
+    EXPECT_EQ(b.rows[b.sel].path, L"C:\\a\\one.pkg");
+    b.sel = (int32_t)b.rows.size();
+    add_found(b, {package(L"C:\\a\\four.pkg", 50)});
+    EXPECT_EQ(b.sel, (int32_t)b.rows.size()) << "still on Other location";
+}
+
+TEST(package_browser_rows, the_list_scrolls_just_enough_to_keep_the_highlight_in_view)
+{
+    const struct { int32_t first, sel, count, visible, expect; } cases[] = {
+        {0, 0, 3, 8, 0},    // shorter than the panel: never scrolls
+        {0, 7, 12, 8, 0},   // the last row in view
+        {0, 8, 12, 8, 1},   // one past it: one step
+        {4, 11, 12, 8, 4},  // the end of the list
+        {4, 2, 12, 8, 2},   // above the view: it comes to the top
+        {9, 11, 12, 8, 4},  // never past the end
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scroll_to_show(c.first, c.sel, c.count, c.visible), c.expect) << c.first << " " << c.sel;
+}
+
+TEST(package_browser_rows, a_row_reads_its_folder_and_size)
+{
+    FoundPackage p = package(L"C:\\Users\\me\\Downloads\\Duskmarrow.pkg", 1);
+    p.size = 4402341478ull;
+    EXPECT_EQ(package_detail(p), L"Downloads \u00B7 4.1 GB");
+}
+
+TEST(package_browser_rows, the_panel_grows_with_its_rows_up_to_eight_and_leaves_room_for_its_status)
+{
+    const struct { int rows; bool searching; int visible; float status; float top; float h; } cases[] = {
+        {0, true, 0, 30, 277, 166},      // looking, nothing yet
+        {0, false, 0, 76, 254, 212},     // nothing found: the text above Other location
+        {2, false, 2, 0, 242, 236},      // two rows, search done
+        {20, false, 8, 0, 92, 536},      // more than fit: eight in view
+        {20, true, 8, 30, 77, 566},
+    };
+    for (const auto& c : cases) {
+        BrowserLayout l = browser_layout(c.rows, c.searching);
+        EXPECT_EQ(l.visible, c.visible) << c.rows;
+        EXPECT_FLOAT_EQ(l.status, c.status) << c.rows;
+        EXPECT_FLOAT_EQ(l.top, c.top) << c.rows;
+        EXPECT_FLOAT_EQ(l.h, c.h) << c.rows;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// the browser in the launcher, over a real tree and a real window
+// ---------------------------------------------------------------------------
+
+class browser : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        create_factories();
+        register_window_class(GetModuleHandleW(nullptr));
+    }
+    void SetUp() override
+    {
+        use_root(dir.path());
+        write_file(dir / L"version.txt", "0.0.7\n");
+        g_tree = dir / L"Downloads";
+        g_search_roots = tree_roots;
+        build_settings();
+        g_mode = Mode::Menu;
+        g_cat = 0;
+        build_menu();
+        g_cat_pos = (float)g_cat;
+        g_hwnd = create_main_window(GetModuleHandleW(nullptr));
+        ShowWindow(g_hwnd, SW_SHOW);
+    }
+    void TearDown() override
+    {
+        stop_package_search();
+        g_search_roots = package_search_roots;
+        release_render_target();
+        if (IsWindow(g_hwnd)) DestroyWindow(g_hwnd);
+        g_hwnd = nullptr;
+        g_mode = Mode::Menu;
+    }
+    // Lets the worker finish and the browser take all it found, as the main loop would.
+    static void let_search_end()
+    {
+        for (int i = 0; i < 1000; i++) {
+            {
+                std::lock_guard<std::mutex> lock(g_search.mutex);
+                if (g_search.done) break;
+            }
+            Sleep(10);
+        }
+        poll_package_browser();
+        ASSERT_FALSE(g_browser.searching);
+    }
+    std::wstring put(const std::wstring& rel, uint64_t written)
+    {
+        std::wstring p = g_tree + L"\\" + rel;
+        write_file(p, "PKG");
+        set_written(p, written);
+        return p;
+    }
+    TempDir dir;
+};
+
+TEST_F(browser, game_package_opens_the_browser_at_once_and_its_rows_come_from_the_search)
+{
+    std::wstring newest = put(L"Duskmarrow (USA).pkg", 133000000000000000ull);
+    put(L"old\\older.pkg", 130000000000000000ull);
+    put(L"costumes.zip", 134000000000000000ull);
+    choose_package();
+    EXPECT_EQ(g_mode, Mode::Browse);
+    EXPECT_TRUE(g_browser.searching) << "opening does not wait for the search";
+    let_search_end();
+    ASSERT_EQ(g_browser.rows.size(), 2u) << "the game's browser lists .pkg files only";
+    EXPECT_EQ(g_browser.rows[0].path, newest);
+    EXPECT_EQ(g_browser.sel, 0);
+}
+
+TEST_F(browser, select_stores_the_highlighted_package_in_launcher_ini_and_closes)
+{
+    put(L"new.pkg", 133000000000000000ull);
+    std::wstring older = put(L"sub\\older.pkg", 130000000000000000ull);
+    choose_package();
+    let_search_end();
+    on_key(Key::Down);
+    on_key(Key::Select);
+    EXPECT_EQ(g_mode, Mode::Menu);
+    EXPECT_EQ(read_package_path(), older);
+}
+
+TEST_F(browser, the_stored_package_is_checked_and_highlighted_even_under_another_path)
+{
+    put(L"new.pkg", 133000000000000000ull);
+    std::wstring stored = put(L"sub\\stored.pkg", 130000000000000000ull);
+    // the same file as stored under a path of another spelling
+    std::wstring upper = stored;
+    for (wchar_t& c : upper) c = (wchar_t)towupper(c);
+    write_package_path(upper);
+    choose_package();
+    let_search_end();
+    ASSERT_EQ(g_browser.rows.size(), 2u);
+    EXPECT_EQ(g_browser.sel, 1);
+    EXPECT_TRUE(g_browser.rows[1].chosen);
+    EXPECT_FALSE(g_browser.rows[0].chosen);
+}
+
+TEST_F(browser, up_and_down_stop_at_the_ends_and_back_or_left_change_nothing)
+{
+    put(L"a.pkg", 133000000000000000ull);
+    put(L"b.pkg", 132000000000000000ull);
+    write_package_path(L"C:\\kept\\mine.pkg");
+    std::string before = read_file(g_ini);
+    for (Key close : {Key::Back, Key::Left}) {
+        choose_package();
+        let_search_end();
+        on_key(Key::Up);
+        EXPECT_EQ(g_browser.sel, 0);
+        on_key(Key::Right);
+        for (int i = 0; i < 5; i++) on_key(Key::Down);
+        EXPECT_EQ(g_browser.sel, 2) << "Other location is the last row";
+        EXPECT_EQ(g_mode, Mode::Browse);
+        on_key(close);
+        EXPECT_EQ(g_mode, Mode::Menu);
+        EXPECT_EQ(read_file(g_ini), before);
+    }
+}
+
+TEST_F(browser, nothing_found_leaves_other_location_alone_highlighted)
+{
+    choose_package();
+    let_search_end();
+    EXPECT_TRUE(g_browser.rows.empty());
+    EXPECT_EQ(g_browser.sel, 0);
+    on_key(Key::Down);
+    EXPECT_EQ(g_browser.sel, 0);
+}
+
+TEST_F(browser, a_long_list_scrolls_with_the_highlight)
+{
+    for (int i = 0; i < 12; i++) put(L"p" + std::to_wstring(i) + L".pkg", 133000000000000000ull - i * 1000000ull);
+    choose_package();
+    let_search_end();
+    ASSERT_EQ(g_browser.rows.size(), 12u);
+    for (int i = 0; i < 10; i++) on_key(Key::Down);
+    EXPECT_EQ(g_browser.sel, 10);
+    EXPECT_EQ(g_browser.first, 3);
+    for (int i = 0; i < 10; i++) on_key(Key::Up);
+    EXPECT_EQ(g_browser.first, 0);
+}
+
+TEST_F(browser, add_dlc_before_the_game_is_installed_still_says_so_and_opens_nothing)
+{
+    add_dlc();
+    EXPECT_EQ(g_mode, Mode::Message);
+    EXPECT_EQ(g_msg_title, L"Install the game first");
+}
+
+TEST_F(browser, add_dlc_lists_zips_and_packages)
+{
+    write_file(dir / L"build-mingw\\DuskCellforge.exe", "MZ");
+    write_file(dir / L"game\\install_state.json", "{\"done\": [\"build\"]}");
+    put(L"costumes.zip", 134000000000000000ull);
+    put(L"theme.pkg", 133000000000000000ull);
+    put(L"readme.txt", 135000000000000000ull);
+    add_dlc();
+    EXPECT_EQ(g_mode, Mode::Browse);
+    let_search_end();
+    ASSERT_EQ(g_browser.rows.size(), 2u);
+    EXPECT_EQ(base_name(g_browser.rows[0].path), L"costumes.zip");
+    EXPECT_EQ(std::wstring(g_browser.kind->title), L"Choose the DLC (its zip with the .pkg)");
+}
+
+TEST_F(browser, the_drawn_browser_records_its_rows_and_a_second_click_chooses)
+{
+    put(L"new.pkg", 133000000000000000ull);
+    std::wstring older = put(L"older.pkg", 130000000000000000ull);
+    choose_package();
+    let_search_end();
+    draw_frame();
+    ASSERT_NE(g_rt, nullptr);
+    ASSERT_EQ(g_browser.hits.size(), 3u);
+    BrowserLayout l = browser_layout(2, false);
+    const HitBox& second = g_browser.hits[1];
+    EXPECT_FLOAT_EQ(second.y0, l.top + 66 + 50 - 4);
+    EXPECT_EQ(second.item, 1);
+    EXPECT_EQ(g_browser.hits[2].item, 2) << "Other location, last";
+
+    float x = 900, y = (second.y0 + second.y1) / 2;
+    RECT rc;
+    GetClientRect(g_hwnd, &rc);
+    float s = g_scale, ox = (g_w - 1280 * s) / 2, oy = (g_h - 720 * s) / 2;
+    LPARAM at = MAKELPARAM((int)(ox + x * s), (int)(oy + y * s));
+    SendMessageW(g_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_EQ(g_browser.sel, 1) << "the first click highlights";
+    EXPECT_EQ(g_mode, Mode::Browse);
+    SendMessageW(g_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(g_mode, Mode::Browse) << "a click beside the rows does nothing";
+    SendMessageW(g_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_EQ(g_mode, Mode::Menu);
+    EXPECT_EQ(read_package_path(), older);
+}
+
+TEST_F(browser, wheel_turns_move_the_highlight)
+{
+    put(L"a.pkg", 133000000000000000ull);
+    put(L"b.pkg", 132000000000000000ull);
+    choose_package();
+    let_search_end();
+    SendMessageW(g_hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)-120), 0);
+    EXPECT_EQ(g_browser.sel, 1);
+    SendMessageW(g_hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_EQ(g_browser.sel, 0);
+}
+
+TEST_F(browser, the_controllers_directions_move_and_left_closes_while_a_and_b_are_select_and_back)
+{
+    put(L"a.pkg", 133000000000000000ull);
+    std::wstring b = put(L"b.pkg", 132000000000000000ull);
+    choose_package();
+    let_search_end();
+    act_on_pad(kPadDown);
+    EXPECT_EQ(g_browser.sel, 1);
+    act_on_pad(kPadUp);
+    act_on_pad(kPadDown);
+    act_on_pad(kPadRight);
+    EXPECT_EQ(g_browser.sel, 1);
+    act_on_pad(kPadLeft);
+    EXPECT_EQ(g_mode, Mode::Menu);
+    EXPECT_EQ(read_package_path(), L"");
+
+    choose_package();
+    let_search_end();
+    act_on_pad(kPadB);
+    EXPECT_EQ(g_mode, Mode::Menu);
+    choose_package();
+    let_search_end();
+    act_on_pad(kPadDown);
+    act_on_pad(kPadA);
+    EXPECT_EQ(read_package_path(), b);
+}

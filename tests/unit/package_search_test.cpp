@@ -1,0 +1,292 @@
+// The package search over real throwaway trees: which names match, how deep it looks,
+// newest first, links not followed, unreadable folders skipped, the bounds on folders and
+// time, a folder or file reached twice, and the Linux home's folders under Wine.
+#include "install/package_search.h"
+#include "shell/shell.h"
+#include "support.h"
+#include "update/apply.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+
+static std::vector<FoundPackage> search(const std::vector<SearchRoot>& roots, const std::wstring& pattern = L"*.pkg",
+                                        SearchBounds bounds = kSearchBounds, SearchStats* stats = nullptr,
+                                        SearchClock clock = [] { return (uint32_t)GetTickCount(); })
+{
+    std::vector<FoundPackage> found;
+    SearchStats s = search_packages(roots, pattern, bounds, clock, [&](const FoundPackage& p) { found.push_back(p); });
+    if (stats) *stats = s;
+    return found;
+}
+
+static std::vector<std::wstring> names(const std::vector<FoundPackage>& found)
+{
+    std::vector<std::wstring> out;
+    for (const FoundPackage& p : found) out.push_back(base_name(p.path));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+static void set_written(const std::wstring& path, uint64_t when)
+{
+    HANDLE f = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME ft = {(DWORD)when, (DWORD)(when >> 32)};
+    SetFileTime(f, nullptr, nullptr, &ft);
+    CloseHandle(f);
+}
+
+// A link to a folder that a listing shows as one. Under Wine that is a Linux symbolic link,
+// made by the Linux ln (Wine starts Linux programs too); on Windows a directory symlink.
+static bool make_folder_link(const std::wstring& link, const std::wstring& target)
+{
+    typedef char*(CDECL * UnixPathFn)(const wchar_t*);
+    auto unix_path = reinterpret_cast<UnixPathFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (running_under_wine() && unix_path) {
+        char* t = unix_path(target.c_str());
+        make_dirs(parent_dir(link));
+        char* l = unix_path(link.c_str());
+        if (!t || !l) return false;
+        // Wine hands a Linux program its command line split at spaces, quotes and all
+        std::wstring cmd = L"Z:\\bin\\ln -s " + std::wstring(t, t + strlen(t)) + L" " + std::wstring(l, l + strlen(l));
+        HeapFree(GetProcessHeap(), 0, t);
+        HeapFree(GetProcessHeap(), 0, l);
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        if (CreateProcessW(L"Z:\\bin\\ln", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            WaitForSingleObject(pi.hProcess, 30000);
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    } else {
+        CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    }
+    DWORD a = GetFileAttributesW(link.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// ---------------------------------------------------------------------------
+// names and texts
+// ---------------------------------------------------------------------------
+
+TEST(package_search, names_match_the_patterns_entries_in_any_case_and_nothing_else)
+{
+    const struct { const wchar_t* name; const wchar_t* pattern; bool match; } cases[] = {
+        {L"Duskmarrow.pkg", L"*.pkg", true},
+        {L"DUSKMARROW.PKG", L"*.pkg", true},
+        {L"extra.zip", L"*.zip;*.pkg", true},
+        {L"extra.pkg", L"*.zip;*.pkg", true},
+        {L"extra.zip", L"*.pkg", false},
+        {L"notes.pkg.txt", L"*.pkg", false},
+        {L"pkg", L"*.pkg", false},
+        {L".pkg", L"*.pkg", false},
+        {L"a.pkg", L"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matches_pattern(c.name, c.pattern), c.match) << narrow(c.name) << " " << narrow(c.pattern);
+}
+
+TEST(package_search, sizes_read_in_the_largest_unit_that_fits)
+{
+    const struct { uint64_t bytes; const wchar_t* text; } cases[] = {
+        {0, L"0 bytes"},
+        {1023, L"1023 bytes"},
+        {4096, L"4 KB"},
+        {350ull * 1048576, L"350 MB"},
+        {4402341478ull, L"4.1 GB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(size_text(c.bytes), c.text) << c.bytes;
+}
+
+// ---------------------------------------------------------------------------
+// the walk
+// ---------------------------------------------------------------------------
+
+TEST(package_search, looks_as_many_levels_down_as_the_root_says)
+{
+    TempDir dir;
+    std::wstring r = dir / L"Downloads";
+    write_file(r + L"\\a.pkg", "P");
+    write_file(r + L"\\l1\\b.pkg", "P");
+    write_file(r + L"\\l1\\l2\\c.pkg", "P");
+    write_file(r + L"\\l1\\l2\\l3\\d.pkg", "P");
+    const struct { int depth; std::vector<std::wstring> found; } cases[] = {
+        {0, {L"a.pkg"}},
+        {1, {L"a.pkg", L"b.pkg"}},
+        {2, {L"a.pkg", L"b.pkg", L"c.pkg"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(names(search({{r, c.depth}})), c.found) << "depth " << c.depth;
+}
+
+TEST(package_search, a_found_file_carries_its_folder_size_and_time_and_folders_named_like_packages_are_not_listed)
+{
+    TempDir dir;
+    std::wstring r = dir / L"Downloads";
+    write_file(r + L"\\games\\Duskmarrow.pkg", std::string(5000, 'P'));
+    make_dirs(r + L"\\folder.pkg");
+    set_written(r + L"\\games\\Duskmarrow.pkg", 133000000000000000ull);
+    std::vector<FoundPackage> found = search({{r, 2}});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].path, r + L"\\games\\Duskmarrow.pkg");
+    EXPECT_EQ(found[0].folder, L"games");
+    EXPECT_EQ(found[0].size, 5000u);
+    EXPECT_EQ(found[0].written, 133000000000000000ull);
+}
+
+TEST(package_search, rows_sort_newest_first_and_files_of_the_same_time_by_name)
+{
+    TempDir dir;
+    const struct { const wchar_t* name; uint64_t written; } files[] = {
+        {L"old.pkg", 130000000000000000ull},
+        {L"new.pkg", 133000000000000000ull},
+        {L"b-same.pkg", 131000000000000000ull},
+        {L"a-same.pkg", 131000000000000000ull},
+    };
+    for (const auto& f : files) {
+        write_file(dir / f.name, "P");
+        set_written(dir / f.name, f.written);
+    }
+    std::vector<FoundPackage> found = search({{dir.path(), 0}});
+    sort_newest_first(found);
+    ASSERT_EQ(found.size(), 4u);
+    const wchar_t* order[] = {L"new.pkg", L"a-same.pkg", L"b-same.pkg", L"old.pkg"};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(base_name(found[i].path), order[i]) << i;
+}
+
+TEST(package_search, a_link_to_a_folder_is_not_followed)
+{
+    TempDir dir;
+    std::wstring r = dir / L"Desktop", outside = dir / L"outside";
+    write_file(r + L"\\real\\mine.pkg", "P");
+    write_file(outside + L"\\elsewhere.pkg", "P");
+    if (!make_folder_link(r + L"\\link", outside)) GTEST_SKIP() << "this system cannot make folder links it lists";
+    EXPECT_EQ(names(search({{r, 2}})), std::vector<std::wstring>{L"mine.pkg"});
+    remove_folder(r);  // removes the link as itself
+}
+
+TEST(package_search, a_folder_that_cannot_be_read_is_skipped_and_the_rest_is_still_searched)
+{
+    TempDir dir;
+    std::wstring r = dir / L"Documents";
+    write_file(r + L"\\locked\\hidden.pkg", "P");
+    write_file(r + L"\\open\\seen.pkg", "P");
+    write_file(r + L"\\zz\\also.pkg", "P");
+    // held open without sharing by another program: listing it fails, as a folder the user
+    // may not read does on Windows
+    HANDLE held = CreateFileW((r + L"\\locked").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    SearchStats stats;
+    std::vector<FoundPackage> found = search({{r, 2}}, L"*.pkg", kSearchBounds, &stats);
+    CloseHandle(held);
+    EXPECT_EQ(names(found), (std::vector<std::wstring>{L"also.pkg", L"seen.pkg"}));
+    EXPECT_EQ(stats.folders, 4u);
+    EXPECT_FALSE(stats.cut_by_folders || stats.cut_by_time);
+}
+
+TEST(package_search, a_missing_root_is_passed_over)
+{
+    TempDir dir;
+    write_file(dir / L"here.pkg", "P");
+    EXPECT_EQ(names(search({{dir / L"missing", 2}, {L"", 1}, {dir.path(), 0}})), std::vector<std::wstring>{L"here.pkg"});
+}
+
+TEST(package_search, the_folder_bound_counts_folders_over_all_roots_and_stops_there)
+{
+    TempDir dir;
+    std::wstring one = dir / L"one", two = dir / L"two";
+    write_file(one + L"\\1.pkg", "P");
+    write_file(one + L"\\sub\\2.pkg", "P");
+    write_file(two + L"\\3.pkg", "P");
+    write_file(two + L"\\sub\\4.pkg", "P");
+    const struct { uint32_t folders; std::vector<std::wstring> found; bool cut; } cases[] = {
+        {1, {L"1.pkg"}, true},
+        {3, {L"1.pkg", L"2.pkg", L"3.pkg"}, true},
+        {4, {L"1.pkg", L"2.pkg", L"3.pkg", L"4.pkg"}, false},
+    };
+    for (const auto& c : cases) {
+        SearchStats stats;
+        std::vector<FoundPackage> found = search({{one, 1}, {two, 1}}, L"*.pkg", {c.folders, 60000}, &stats);
+        EXPECT_EQ(names(found), c.found) << c.folders;
+        EXPECT_EQ(stats.folders, std::min(c.folders, 4u));
+        EXPECT_EQ(stats.cut_by_folders, c.cut) << c.folders;
+    }
+}
+
+static uint32_t g_fake_now = 0;
+
+TEST(package_search, the_time_bound_stops_the_walk_at_the_next_folder)
+{
+    TempDir dir;
+    for (int i = 0; i < 6; i++) write_file(dir / (L"f" + std::to_wstring(i) + L"\\x" + std::to_wstring(i) + L".pkg"), "P");
+    g_fake_now = 0;
+    // every look at the clock is 100 ms later
+    SearchClock clock = [] { return g_fake_now += 100; };
+    SearchStats stats;
+    search({{dir.path(), 1}}, L"*.pkg", {20000, 350}, &stats, clock);
+    EXPECT_TRUE(stats.cut_by_time);
+    EXPECT_EQ(stats.folders, 3u);
+}
+
+TEST(package_search, a_search_that_is_no_longer_wanted_stops)
+{
+    TempDir dir;
+    write_file(dir / L"a\\1.pkg", "P");
+    write_file(dir / L"b\\2.pkg", "P");
+    int asked = 0;
+    std::vector<FoundPackage> found;
+    SearchStats stats = search_packages({{dir.path(), 1}}, L"*.pkg", kSearchBounds, [] { return (uint32_t)GetTickCount(); },
+                                        [&](const FoundPackage& p) { found.push_back(p); },
+                                        [&] { return ++asked < 2; });
+    EXPECT_EQ(stats.folders, 1u);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST(package_search, a_folder_named_twice_is_listed_once_as_deep_as_the_deeper_and_each_file_comes_once)
+{
+    TempDir dir;
+    write_file(dir / L"top.pkg", "P");
+    write_file(dir / L"sub\\deep.pkg", "P");
+    SearchStats stats;
+    std::vector<FoundPackage> found =
+        search({{dir.path(), 0}, {dir.path() + L"\\", 1}, {dir / L"sub", 0}}, L"*.pkg", kSearchBounds, &stats);
+    EXPECT_EQ(names(found), (std::vector<std::wstring>{L"deep.pkg", L"top.pkg"}));
+    EXPECT_EQ(stats.folders, 3u) << "the root with its one subfolder, then sub again as a root of its own";
+}
+
+// ---------------------------------------------------------------------------
+// where it looks
+// ---------------------------------------------------------------------------
+
+TEST(package_search, the_linux_homes_downloads_and_desktop_are_searched_through_the_root_drive)
+{
+    TempDir drive;  // stands for the drive that maps the Linux root
+    std::wstring home = drive / L"home\\player";
+    write_file(home + L"\\Downloads\\Duskmarrow.pkg", "P");
+    write_file(home + L"\\Desktop\\sub\\on-desktop.pkg", "P");
+    write_file(home + L"\\Documents\\not-looked-at.pkg", "P");
+    std::vector<SearchRoot> roots = linux_home_roots(drive.path() + L"\\", L"/home/player/");
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[0].path, home + L"\\Downloads");
+    EXPECT_EQ(roots[1].path, home + L"\\Desktop");
+    EXPECT_EQ(names(search(roots)), (std::vector<std::wstring>{L"Duskmarrow.pkg", L"on-desktop.pkg"}));
+
+    EXPECT_TRUE(linux_home_roots(L"", L"/home/player").empty());
+    EXPECT_TRUE(linux_home_roots(L"Z:\\", L"").empty());
+    EXPECT_TRUE(linux_home_roots(L"Z:\\", L"relative/home").empty());
+}
+
+TEST(package_search, the_launcher_looks_first_in_its_release_folder_and_its_parent_then_known_folders_then_drives)
+{
+    TempDir dir;
+    std::vector<SearchRoot> roots = package_search_roots(dir / L"release");
+    ASSERT_GE(roots.size(), 5u);
+    EXPECT_EQ(roots[0].path, dir / L"release");
+    EXPECT_EQ(roots[0].depth, 0);
+    EXPECT_EQ(roots[1].path, dir.path());
+    EXPECT_EQ(roots[1].depth, 0);
+    for (int i = 2; i < 5; i++) EXPECT_EQ(roots[i].depth, 2) << narrow(roots[i].path);
+    EXPECT_EQ(roots.back().depth, 1) << "a drive's top, one level down";
+    EXPECT_EQ(roots.back().path.size(), 3u) << narrow(roots.back().path);
+}
