@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <deque>
+#include <initializer_list>
 #include <thread>
 
 PackageSearch g_search;

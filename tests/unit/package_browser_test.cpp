@@ -14,6 +14,7 @@
 #include "shell/shell.h"
 #include "support.h"
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 static std::wstring g_tree;  // the throwaway tree the browser's search looks in
 static std::vector<SearchRoot> tree_roots(const std::wstring&) { return {{g_tree, 2}}; }

@@ -7,6 +7,7 @@
 #include "update/apply.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 
 static std::vector<FoundPackage> search(const std::vector<SearchRoot>& roots, const std::wstring& pattern = L"*.pkg",
                                         SearchBounds bounds = kSearchBounds, SearchStats* stats = nullptr,
