@@ -293,7 +293,7 @@ static void search_worker(uint32_t generation, std::wstring release, std::wstrin
 {
     // a removable drive without its medium fails quietly instead of asking for a disk
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);  // for the known folders
     FileId chosen_id = chosen.empty() ? FileId() : file_id(chosen);
     std::vector<SearchRoot> roots = g_search_roots(release);
     search_packages(
@@ -309,7 +309,7 @@ static void search_worker(uint32_t generation, std::wstring release, std::wstrin
         std::lock_guard<std::mutex> lock(g_search.mutex);
         if (g_search.generation == generation) g_search.done = true;
     }
-    CoUninitialize();
+    if (SUCCEEDED(com)) CoUninitialize();
 }
 
 uint32_t start_package_search(const std::wstring& release, const std::wstring& pattern, const std::wstring& chosen)

@@ -341,3 +341,30 @@ TEST_F(browser, the_controllers_directions_move_and_left_closes_while_a_and_b_ar
     act_on_pad(kPadA);
     EXPECT_EQ(read_package_path(), b);
 }
+
+static std::vector<SearchRoot> release_downloads(const std::wstring& release) { return {{release + L"\\Downloads", 2}}; }
+
+TEST(package_browser_search, a_new_search_drops_what_the_one_before_it_still_finds)
+{
+    TempDir a, b;
+    for (int i = 0; i < 50; i++) write_file(a / (L"Downloads\\f" + std::to_wstring(i) + L"\\old.pkg"), "P");
+    write_file(b / L"Downloads\\new.pkg", "P");
+    g_search_roots = release_downloads;
+    start_package_search(a.path(), L"*.pkg", L"");
+    uint32_t second = start_package_search(b.path(), L"*.pkg", b / L"Downloads\\new.pkg");
+    for (int i = 0; i < 1000; i++) {
+        {
+            std::lock_guard<std::mutex> lock(g_search.mutex);
+            if (g_search.done) break;
+        }
+        Sleep(10);
+    }
+    Sleep(200);  // room for the first worker, were it to add anything late
+    g_search_roots = package_search_roots;
+    std::lock_guard<std::mutex> lock(g_search.mutex);
+    EXPECT_EQ(g_search.generation, second);
+    EXPECT_TRUE(g_search.done);
+    ASSERT_EQ(g_search.found.size(), 1u);
+    EXPECT_EQ(base_name(g_search.found[0].path), L"new.pkg");
+    EXPECT_TRUE(g_search.found[0].chosen);
+}
