@@ -11,7 +11,8 @@ rounds=${1:-5}
 sh "$top/scripts/build.sh" "$build" >/dev/null
 cmake --build "$build" --target bench_browser >/dev/null
 . "$top/scripts/xvfb.sh"
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$build/wineprefix"
+. "$top/tests/wine-env.sh"
 export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
 sh "$top/tests/wine-prefix.sh" "$WINEPREFIX"
 work=$(mktemp -d)

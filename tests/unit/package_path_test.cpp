@@ -3,7 +3,9 @@
 // and handed whole to the installer (the project's interpreter stand-in) by Install.
 // ctest: desktop
 #include "install/install.h"
+#include "install/package_search.h"
 #include "menu/navigation.h"
+#include "menu/package_browser.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support.h"
@@ -28,12 +30,32 @@ static std::thread answer_picker(const std::wstring& path)
 {
     return std::thread([path] {
         HWND d = nullptr;
-        for (int i = 0; i < 600 && !(d = FindWindowW(nullptr, kPickerTitle)); i++) Sleep(50);
-        if (!d) return;
-        Sleep(300);  // let it finish filling itself
-        EnumChildWindows(d, set_first_edit, (LPARAM)path.c_str());
-        PostMessageW(d, WM_COMMAND, IDOK, 0);
+        for (int i = 0; i < 2400 && !(d = FindWindowW(nullptr, kPickerTitle)); i++) Sleep(50);
+        // a loaded machine may fill the dialog late: type and press OK until it closes
+        for (int i = 0; i < 240 && d && IsWindow(d); i++) {
+            Sleep(300);
+            EnumChildWindows(d, set_first_edit, (LPARAM)path.c_str());
+            PostMessageW(d, WM_COMMAND, IDOK, 0);
+        }
     });
+}
+
+static std::wstring g_package_folder;
+
+// The browser finds the package where it lies, so both its row and the dialog behind
+// "Other location…" carry the path
+static std::vector<SearchRoot> package_folder(const std::wstring&) { return {{g_package_folder, 0}}; }
+
+static void let_search_end()
+{
+    for (int i = 0; i < 1000; i++) {
+        {
+            std::lock_guard<std::mutex> lock(g_search.mutex);
+            if (g_search.done) break;
+        }
+        Sleep(10);
+    }
+    poll_package_browser();
 }
 
 static std::vector<std::string> lines_of(const std::string& text)
@@ -60,9 +82,25 @@ TEST(package_path, cyrillic_japanese_and_an_emoji_survive_choosing_storing_readi
     use_root(release);
     g_mode = Mode::Menu;
 
-    std::thread user = answer_picker(pkg);
+    g_package_folder = parent_dir(pkg);
+    g_search_roots = package_folder;
+    // first through the system dialog behind the browser's last row
     choose_package();
+    let_search_end();
+    ASSERT_EQ(g_browser.rows.size(), 1u);
+    EXPECT_EQ(g_browser.rows[0].path, pkg);
+    on_key(Key::Down);
+    std::thread user = answer_picker(pkg);
+    on_key(Key::Select);
     user.join();
+    EXPECT_EQ(read_package_path(), pkg);
+    write_package_path(L"");
+    // then as the row the browser found
+    choose_package();
+    let_search_end();
+    on_key(Key::Select);
+    g_search_roots = package_search_roots;
+    EXPECT_EQ(g_mode, Mode::Menu);
     EXPECT_EQ(read_package_path(), pkg);
     EXPECT_EQ(package_value_text(), base_name(pkg));
     EXPECT_EQ(read_file(release + L"\\launcher.ini").substr(0, 2), "\xFF\xFE");
