@@ -1,6 +1,7 @@
 // DuskCellforge.exe as the launcher meets it: a top-level window of class cellforge_d3d12
 // that opens the launcher's settings on F1 and ends on Esc, on WM_CLOSE, or when a file
-// named DuskCellforge.quit appears beside it.
+// named DuskCellforge.quit appears beside it. At its start it writes the folder it was
+// started in to DuskCellforge.cwd beside it (UTF-8, no line end).
 //
 // The launcher starts it with no arguments, so its window comes from, in this order:
 // the command line "WIDTH HEIGHT [X Y]", the file DuskCellforge.window beside it holding
@@ -13,6 +14,19 @@
 static std::wstring g_dir;  // the folder of this executable
 
 static std::wstring beside(const wchar_t* name) { return g_dir + L"\\" + name; }
+
+static void record_working_folder()
+{
+    wchar_t cwd[MAX_PATH];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, cwd);
+    char utf8[4 * MAX_PATH];
+    int len = WideCharToMultiByte(CP_UTF8, 0, cwd, (int)n, utf8, sizeof utf8, nullptr, nullptr);
+    HANDLE f = CreateFileW(beside(L"DuskCellforge.cwd").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD wrote = 0;
+    WriteFile(f, utf8, (DWORD)len, &wrote, nullptr);
+    CloseHandle(f);
+}
 
 static std::string read_small_file(const std::wstring& path)
 {
@@ -96,6 +110,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int)
     g_dir.assign(exe, n);
     size_t cut = g_dir.find_last_of(L"\\/");
     if (cut != std::wstring::npos) g_dir.resize(cut);
+    record_working_folder();
 
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;

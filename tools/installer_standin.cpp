@@ -1,7 +1,9 @@
 // Plays the installer's interpreter for tests and the sample release: placed as
 // python\python.exe, it reads scenario.txt beside itself and acts it out line by line.
 // It records the command line it got in args.txt beside itself (the raw line, then one
-// token a line) and its process id in standin.pid.
+// token a line) and its process id in standin.pid. It is built twice: as a console program
+// (build/tools/python.exe) and as a GUI-subsystem one (build/tools/gui/python.exe), which
+// under Wine has no console holding its output open.
 //
 // Scenario instructions, one a line ('#' starts a comment):
 //   say TEXT         TEXT and LF                crlf TEXT     TEXT and CR LF
@@ -14,6 +16,8 @@
 //   sleep MS         wait
 //   child MS         start a copy that holds the output open for MS ms after this one
 //                    ends (its pid goes to child.pid beside this exe)
+//   close            close its output and error (the launcher's pipe) and go on; what is
+//                    written after it goes nowhere
 //   install          write game\install_state.json and build-mingw\DuskCellforge.exe
 //                    under the working folder (a copy of game.exe beside this exe, or
 //                    of this exe)
@@ -219,6 +223,13 @@ static uint32_t play(const std::string& scenario)
             Sleep((DWORD)strtoul(arg.c_str(), nullptr, 10));
         } else if (op == "child") {
             start_child(arg);
+        } else if (op == "close") {
+            HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+            if (err != g_out) CloseHandle(err);
+            CloseHandle(g_out);
+            g_out = INVALID_HANDLE_VALUE;
+            SetStdHandle(STD_OUTPUT_HANDLE, INVALID_HANDLE_VALUE);
+            SetStdHandle(STD_ERROR_HANDLE, INVALID_HANDLE_VALUE);
         } else if (op == "install") {
             install_game();
         } else if (op == "exit") {

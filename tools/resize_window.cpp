@@ -1,14 +1,22 @@
 // Test helper: gives the top-level window of a class a new client size, as a user's drag
-// of its border would. Without a window manager nothing else can resize a Wine window.
+// of its border would, or minimises or hides it. Without a window manager nothing else can
+// resize or minimise a Wine window.
 // usage: resize_window.exe CLASS WIDTH HEIGHT      exit code 0, or 1 when no such window
+//        resize_window.exe CLASS minimise|hide
 #include <windows.h>
 #include <cwchar>
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 4) return 2;
+    if (argc < 3) return 2;
     HWND hwnd = FindWindowW(argv[1], nullptr);
     if (!hwnd) return 1;
+    if (argc == 3) {
+        if (wcscmp(argv[2], L"minimise") == 0) ShowWindow(hwnd, SW_MINIMIZE);
+        else if (wcscmp(argv[2], L"hide") == 0) ShowWindow(hwnd, SW_HIDE);
+        else return 2;
+        return 0;
+    }
     RECT r = {0, 0, _wtoi(argv[2]), _wtoi(argv[3])};
     AdjustWindowRectEx(&r, (DWORD)GetWindowLongW(hwnd, GWL_STYLE), FALSE, (DWORD)GetWindowLongW(hwnd, GWL_EXSTYLE));
     SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -70,7 +70,7 @@ void show_settings_overlay()
     select_category(L"Settings");
     g_cats[g_cat].sel = 0;
     g_cat_pos = (float)g_cat;
-    g_mode = Mode::Menu;
+    g_mode = menu_mode();
 
     ShowWindow(g_hwnd, SW_SHOWNORMAL);
     HWND game = game_window();

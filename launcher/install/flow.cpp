@@ -45,6 +45,15 @@ static bool back_to_running_installer()
     return true;
 }
 
+// The update rewrites the release folder: no run starts over it, and the user hears so
+// before any browser or dialog opens.
+static bool refuse_while_updating()
+{
+    if (!update_running()) return false;
+    message(L"Installation", kUpdateRunningText);
+    return true;
+}
+
 static void use_game_package(const std::wstring& path) { write_package_path(path); }
 
 static void use_dlc(const std::wstring& path)
@@ -68,6 +77,7 @@ void choose_package() { open_package_browser(kGamePackage); }
 
 void do_install()
 {
+    if (refuse_while_updating()) return;
     if (back_to_running_installer()) return;
     std::wstring pkg = read_package_path();
     bool have_pkg = !pkg.empty() && file_exists(pkg);
@@ -84,6 +94,7 @@ void do_install()
 
 void add_dlc()
 {
+    if (refuse_while_updating()) return;
     if (back_to_running_installer()) return;
     if (!game_installed()) {
         message(L"Install the game first",
@@ -137,6 +148,7 @@ std::wstring install_value_text()
 
 void install_action()
 {
+    if (refuse_while_updating()) return;
     if (back_to_running_installer()) return;
     if (!game_installed()) {
         do_install();

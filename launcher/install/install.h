@@ -29,6 +29,8 @@ extern HANDLE g_job;
 extern bool g_installing_dlc;
 
 // --- runner (install/runner.cpp) ---
+constexpr const wchar_t* kUpdateRunningText = L"An update is being applied. Let it finish first.";
+// Refuses while a run goes or an update runs (error: kUpdateRunningText).
 bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstring& dlc);
 std::wstring quote(const std::wstring& s);
 std::wstring widen(const std::string& s);
@@ -36,6 +38,9 @@ std::wstring widen(const std::string& s);
 void widen_into(std::wstring& out, const char* s, size_t n);
 // Ends every process of the installer's job with exit code 1, if a job exists.
 void stop_installer();
+// Waits up to ms for the reader thread of the latest run to finish; true once it has
+// (or when there was no run).
+bool wait_for_installer_reader(uint32_t ms);
 // True while a run goes, and after it until poll_install has taken its result: a new
 // run then would overwrite the record of the one the user has not yet heard about.
 bool installer_running();
@@ -82,5 +87,7 @@ std::wstring amounts_text(double done, double total);
 // The time left in the step after elapsed_ms of it, with its three leading blanks, or
 // empty while there is nothing to estimate from.
 std::wstring estimate_text(double done, double total, uint32_t elapsed_ms);
+// The panel's title: the run's kind, by g_installing_dlc.
+std::wstring install_panel_title();
 // A log line as drawn: 120 characters at most.
 std::wstring log_row(const std::wstring& line);

@@ -75,6 +75,8 @@ std::wstring estimate_text(double done, double total, uint32_t elapsed_ms)
     return buf;
 }
 
+std::wstring install_panel_title() { return g_installing_dlc ? L"Adding the DLC" : L"Installing Duskmarrow"; }
+
 std::wstring log_row(const std::wstring& line)
 {
     if (line.size() <= 120) return line;
@@ -85,7 +87,7 @@ void draw_install_panel()
 {
     std::lock_guard<std::mutex> lock(g_inst.mutex);
     draw_panel(190, 150, 1090, 570);
-    draw_text(g_installing_dlc ? L"Adding the DLC" : L"Installing Duskmarrow", f_h1, 230, 184, 1050, 220, white(1));
+    draw_text(install_panel_title(), f_h1, 230, 184, 1050, 220, white(1));
     draw_text(step_line(g_inst.step, g_inst.steps, g_inst.step_name), f_body, 230, 242, 1050, 268, kPanelText);
 
     draw_bar(230, 278, 1050, 288, run_fraction(g_inst.step, g_inst.steps, g_inst.done, g_inst.total));

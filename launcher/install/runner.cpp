@@ -2,12 +2,16 @@
 // object, and a reader thread that turns its output into lines for the progress record.
 #include "install/install.h"
 #include "shell/shell.h"
+#include "update/update.h"
 #include <thread>
 #include <utility>
 #include <vector>
 
 HANDLE g_job = nullptr;
 bool g_installing_dlc = false;
+// Signalled by the reader of the latest run as its very last step. The reader sets and
+// closes its own handle to the event; this duplicate is the UI thread's to wait on.
+static HANDLE g_reader_done = nullptr;
 
 std::wstring quote(const std::wstring& s) { return L"\"" + s + L"\""; }
 
@@ -44,7 +48,7 @@ static std::wstring find_interpreter()
 // Reads the output until every write end is closed, then records the exit code. The
 // pipe stays open while any child that inherited the write end lives, so the end of a
 // run is the end of the installer and of everything it left behind.
-static void read_installer_output(HANDLE out, HANDLE process)
+static void read_installer_output(HANDLE out, HANDLE process, HANDLE done)
 {
     LineSplitter splitter;
     std::wstring line;  // reused for every line
@@ -63,10 +67,16 @@ static void read_installer_output(HANDLE out, HANDLE process)
     DWORD code = 1;
     if (!GetExitCodeProcess(process, &code)) code = 1;
     CloseHandle(process);
-    std::lock_guard<std::mutex> lock(g_inst.mutex);
-    g_inst.running = false;
-    g_inst.finished = true;
-    g_inst.exit_code = code;
+    {
+        std::lock_guard<std::mutex> lock(g_inst.mutex);
+        g_inst.running = false;
+        g_inst.finished = true;
+        g_inst.exit_code = code;
+    }
+    if (done) {
+        SetEvent(done);
+        CloseHandle(done);
+    }
 }
 
 static void ensure_job()
@@ -84,6 +94,11 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
     // one run at a time: the callers bring the user to the running one instead
     if (installer_running()) {
         error = L"The installer is already running.";
+        return false;
+    }
+    // nor over a release that an update is rewriting
+    if (update_running()) {
+        error = kUpdateRunningText;
         return false;
     }
     std::wstring python = find_interpreter();
@@ -132,8 +147,18 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
         std::lock_guard<std::mutex> lock(g_inst.mutex);
         reset_record(g_inst, GetTickCount());
     }
-    std::thread(read_installer_output, read_end, pi.hProcess).detach();
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (g_reader_done) CloseHandle(g_reader_done);
+    g_reader_done = nullptr;
+    if (done)
+        DuplicateHandle(GetCurrentProcess(), done, GetCurrentProcess(), &g_reader_done, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    std::thread(read_installer_output, read_end, pi.hProcess, done).detach();
     return true;
+}
+
+bool wait_for_installer_reader(uint32_t ms)
+{
+    return !g_reader_done || WaitForSingleObject(g_reader_done, ms) == WAIT_OBJECT_0;
 }
 
 void stop_installer()

@@ -21,13 +21,16 @@ const HitBox* hit_box_at(float px, float py)
 void click_menu(float px, float py)
 {
     const HitBox* box = hit_box_at(px, py);
-    if (!box) return;
+    if (!box || box->cat < 0 || box->cat >= (int32_t)g_cats.size()) return;
     if (box->item < 0) {
         g_cat = box->cat;
         return;
     }
-    // item boxes are recorded for the current category only, so its cat is not consulted
+    // the boxes are those of the last drawn frame: a category changed since (by a key in
+    // the same pass) leaves boxes of rows that are not there now
+    if (box->cat != g_cat) return;
     Category& c = g_cats[g_cat];
+    if (box->item >= (int32_t)c.items.size()) return;
     if (box->item == c.sel) on_key(Key::Select);
     else c.sel = box->item;
 }

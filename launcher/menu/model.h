@@ -40,5 +40,6 @@ void select_category(const std::wstring& label);
 // The first recorded box holding the logical point, or null.
 const HitBox* hit_box_at(float px, float py);
 // A click on the menu at a logical point: a tab selects its category, an item is
-// selected by the first click and run by the second.
+// selected by the first click and run by the second. A box of another category than the
+// current one, or of a row that category does not have, is ignored.
 void click_menu(float px, float py);

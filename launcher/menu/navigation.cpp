@@ -107,13 +107,13 @@ void on_key(Key k)
                     stop_installer);
         break;
     case Mode::Message:
-        if (k == Key::Select || k == Key::Back) g_mode = Mode::Menu;
+        if (k == Key::Select || k == Key::Back) g_mode = menu_mode();
         break;
     case Mode::Confirm:
         if (k == Key::Back) {
-            g_mode = Mode::Menu;
+            g_mode = menu_mode();
         } else if (k == Key::Select) {
-            g_mode = Mode::Menu;
+            g_mode = menu_mode();
             // the Yes action may open another dialog or replace g_confirm_yes itself
             std::function<void()> yes = g_confirm_yes;
             if (yes) yes();

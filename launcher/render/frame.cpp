@@ -141,7 +141,7 @@ static void draw_item_list(float t)
         if (selected) fill_round(278, y - 10, 1080, y + 92, 10, white(0.07f + 0.03f * std::sin(2.2f * t)));
         draw_text(std::wstring(1, item.icon), f_icon_item, 296, y, 360, y + 52, white(alpha));
         draw_text(item.label, selected ? f_item_sel : f_item, 372, y, 1072, y + 52, white(alpha));
-        if (selected && item.value) draw_text(item.value(), f_desc, 374, y + 48, 1064, y + 88, kValueText);
+        if (selected && item.value) draw_text(item.value(), f_value, 374, y + 48, 1064, y + 88, kValueText);
         g_hits.push_back({278, y - 10, 1080, selected ? y + 92 : y + 52, g_cat, j});
     }
 }

@@ -25,6 +25,7 @@ extern IDWriteTextFormat* f_mono;
 // one-line copies of f_body and f_small that end a text too long for its box with an ellipsis
 extern IDWriteTextFormat* f_body_line;
 extern IDWriteTextFormat* f_small_line;
+extern IDWriteTextFormat* f_value;  // the selected item's value text: one line, a path cut in its middle
 
 // the render target's size in its own units, and the content scale
 extern float g_w, g_h, g_scale;
@@ -46,7 +47,7 @@ constexpr D2D1_COLOR_F ribbon_fill(int i) { return {1.0f, 0.72f, 0.80f, 0.045f +
 constexpr D2D1_COLOR_F ribbon_crest(int i) { return {1.0f, 0.80f, 0.86f, 0.28f - 0.06f * i}; }
 
 // --- resources (render/resources.cpp) ---
-void create_factories();  // the two factories and the ten text formats, once
+void create_factories();  // the two factories and the eleven text formats, once
 void create_render_target();
 void release_render_target();
 // Reads the target's size into g_w, g_h and g_scale; call after BeginDraw.

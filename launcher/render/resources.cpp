@@ -1,4 +1,4 @@
-// The drawing objects: two factories and ten text formats made once, the render target
+// The drawing objects: two factories and eleven text formats made once, the render target
 // with its two brushes made on the first frame and again after a lost device, and the
 // 1280 x 720 logical canvas's scale and letterbox.
 #include "render/render.h"
@@ -11,7 +11,7 @@ ID2D1HwndRenderTarget* g_rt = nullptr;
 ID2D1SolidColorBrush* g_brush = nullptr;
 ID2D1LinearGradientBrush* g_bg = nullptr;
 IDWriteTextFormat *f_small, *f_cat, *f_item, *f_item_sel, *f_desc, *f_h1, *f_body, *f_icon_cat, *f_icon_item, *f_mono;
-IDWriteTextFormat *f_body_line, *f_small_line;
+IDWriteTextFormat *f_body_line, *f_small_line, *f_value;
 float g_w = 1280.0f, g_h = 720.0f, g_scale = 1.0f;
 
 // Sizes are logical units: text is drawn under the content transform and scales with it.
@@ -64,13 +64,17 @@ void create_factories()
     create_one_line_formats();
 }
 
-// the one-line formats: a copy of their model that does not wrap and trims with an ellipsis
+// the one-line formats: a copy of their model that does not wrap and trims with an ellipsis;
+// with a delimiter, the text is cut before its last one, so a path keeps its last folder or file
 static const struct {
     IDWriteTextFormat** format;
     IDWriteTextFormat** like;
+    wchar_t delimiter;
 } kOneLineFormats[] = {
-    {&f_body_line, &f_body},
-    {&f_small_line, &f_small},
+    // format        model      delimiter
+    {&f_body_line,   &f_body,   0},
+    {&f_small_line,  &f_small,  0},
+    {&f_value,       &f_desc,   L'\\'},
 };
 
 static void create_one_line_formats()
@@ -89,7 +93,7 @@ static void create_one_line_formats()
             format->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
             IDWriteInlineObject* ellipsis = nullptr;
             g_dw->CreateEllipsisTrimmingSign(format, &ellipsis);
-            DWRITE_TRIMMING trimming = {DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
+            DWRITE_TRIMMING trimming = {DWRITE_TRIMMING_GRANULARITY_CHARACTER, f.delimiter, f.delimiter ? 1u : 0u};
             format->SetTrimming(&trimming, ellipsis);
             if (ellipsis) ellipsis->Release();  // the format holds its own reference
         }

@@ -12,6 +12,8 @@ uint32_t g_t0 = 0;
 
 bool window_is_showing() { return IsWindowVisible(g_hwnd) && !IsIconic(g_hwnd); }
 
+Mode menu_mode() { return update_running() ? Mode::Updating : Mode::Menu; }
+
 bool main_loop_pass()
 {
     MSG msg;

@@ -15,6 +15,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 
     bool settings = is_settings_start(command_line);
+    bool after_update = is_after_update_start(command_line);
     g_single = CreateMutexW(nullptr, TRUE, kMutexName);
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         hand_over_to_running_launcher(settings);
@@ -25,7 +26,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
     g_root = find_game_root(exe);
     g_ini = g_root + L"\\launcher.ini";
     build_settings();
-    remove_old_executable(exe);
+    remove_old_executable(exe, after_update);
     load_controller();
     create_factories();
     build_menu();

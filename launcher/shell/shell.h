@@ -41,12 +41,24 @@ std::wstring exe_path();
 std::wstring find_game_root(const std::wstring& exe);
 
 // --- start-up and shutdown (shell/startup.cpp) ---
+// The switch of the start that follows an update's restart.
+constexpr const wchar_t* kAfterUpdateSwitch = L"--after-update";
+typedef BOOL(WINAPI* AllowForegroundFn)(DWORD process_id);
+// What the hand-over calls to pass on the foreground (AllowSetForegroundWindow), and how
+// long it waits for the running launcher's window (10 s).
+extern AllowForegroundFn g_allow_foreground;
+extern uint32_t g_window_wait_ms;
+
 bool is_settings_start(const wchar_t* command_line);
-// The second-instance path: hands over to the running launcher's window.
+bool is_after_update_start(const wchar_t* command_line);
+// The second-instance path: waits for the running launcher's window, then hands over to it.
 void hand_over_to_running_launcher(bool settings);
-void remove_old_executable(const std::wstring& exe);
+// Deletes exe's ".old"; after an update's restart it retries for up to 5 s.
+void remove_old_executable(const std::wstring& exe, bool after_update);
 // Starts the new executable after the rebuild that follows an update and closes this one.
 void restart_after_update();
+// The same with the executable to start.
+void restart_after_update(const std::wstring& exe);
 void shut_down();
 
 // --- main loop (shell/loop.cpp) ---
@@ -54,6 +66,9 @@ void shut_down();
 bool main_loop_pass();
 void run_main_loop();
 bool window_is_showing();
+// The mode to come back to from a dialog or into the overlay: the update panel stays up
+// while an update runs, so nothing the menu starts can cut into it.
+Mode menu_mode();
 
 // --- window (shell/window.cpp) ---
 void register_window_class(HINSTANCE instance);
@@ -67,3 +82,5 @@ void click_browser_at(int x, int y);
 void come_back_from_game();
 // WM_CLOSE while installing asks first.
 void ask_stop_and_quit();
+// WM_CLOSE: asks first while installing or while an update changes the release folder.
+void ask_before_closing();

@@ -8,40 +8,69 @@
 HANDLE g_single = nullptr;
 bool g_started_for_settings = false;
 bool g_update_then_restart = false;
+AllowForegroundFn g_allow_foreground = AllowSetForegroundWindow;
+uint32_t g_window_wait_ms = 10000;
 
-bool is_settings_start(const wchar_t* command_line)
+static bool has_switch(const wchar_t* command_line, const wchar_t* name)
 {
-    return command_line && wcsstr(command_line, L"--settings") != nullptr;
+    return command_line && wcsstr(command_line, name) != nullptr;
 }
 
-void hand_over_to_running_launcher(bool settings)
-{
-    HWND running = FindWindowW(kWindowClass, nullptr);
-    if (!running) return;
-    if (settings) {
-        PostMessageW(running, kMsgShowSettings, 0, 0);
-    } else {
-        ShowWindow(running, SW_SHOW);
-        SetForegroundWindow(running);
-    }
-}
+bool is_settings_start(const wchar_t* command_line) { return has_switch(command_line, L"--settings"); }
 
-void remove_old_executable(const std::wstring& exe)
+bool is_after_update_start(const wchar_t* command_line) { return has_switch(command_line, kAfterUpdateSwitch); }
+
+// The running launcher takes the mutex first and makes its window a moment later, longer
+// while it waits for the old executable to go: a start in between waits for the window.
+static HWND wait_for_running_window()
 {
-    // Right after an update the launcher that started this one is still closing, running
-    // from the .old file, which cannot go until that process has ended: give it a moment.
-    std::wstring old = exe + L".old";
-    for (int tries = 0; tries < 50; tries++) {
-        if (DeleteFileW(old.c_str())) return;
-        DWORD e = GetLastError();
-        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return;
+    uint32_t start = GetTickCount();
+    for (;;) {
+        if (HWND w = FindWindowW(kWindowClass, nullptr)) return w;
+        if (GetTickCount() - start >= g_window_wait_ms) return nullptr;
         Sleep(100);
     }
 }
 
-void restart_after_update()
+void hand_over_to_running_launcher(bool settings)
 {
-    std::wstring exe = exe_path();
+    HWND running = wait_for_running_window();
+    if (!running) return;
+    if (settings) {
+        // Windows lets only the foreground process bring another forward. The game, in front,
+        // started this process, which may pass that right on to the launcher it wakes.
+        DWORD pid = 0;
+        GetWindowThreadProcessId(running, &pid);
+        if (pid && g_allow_foreground) g_allow_foreground(pid);
+        PostMessageW(running, kMsgShowSettings, 0, 0);
+    } else {
+        // SW_SHOW alone leaves a minimised window minimised
+        ShowWindow(running, IsIconic(running) ? SW_RESTORE : SW_SHOW);
+        SetForegroundWindow(running);
+    }
+}
+
+void remove_old_executable(const std::wstring& exe, bool after_update)
+{
+    std::wstring old = exe + L".old";
+    // the rename that made it keeps the attributes: a read-only launcher leaves a read-only .old
+    SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // Right after an update the launcher that started this one is still closing, running
+    // from the .old file, which cannot go until that process has ended: give it a moment.
+    // Any other start tries once, so a file that cannot go never delays it.
+    int tries = after_update ? 50 : 1;
+    for (int i = 0; i < tries; i++) {
+        if (DeleteFileW(old.c_str())) return;
+        DWORD e = GetLastError();
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return;
+        if (i + 1 < tries) Sleep(100);
+    }
+}
+
+void restart_after_update() { restart_after_update(exe_path()); }
+
+void restart_after_update(const std::wstring& exe)
+{
     if (g_single) {
         // let the new process become the single instance
         ReleaseMutex(g_single);
@@ -51,7 +80,10 @@ void restart_after_update()
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (CreateProcessW(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, g_root.c_str(), &si, &pi)) {
+    // the switch tells the new process that this one may still hold the .old file
+    std::wstring command_line = quote(exe) + L" " + kAfterUpdateSwitch;
+    if (CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, g_root.c_str(), &si,
+                       &pi)) {
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
         PostMessageW(g_hwnd, WM_CLOSE, 0, 0);
@@ -67,6 +99,9 @@ void shut_down()
         CloseHandle(g_job);  // kill-on-close ends a running installer with it
         g_job = nullptr;
     }
+    // the reader then sees the pipe close and records the end in g_inst: not while the
+    // globals it locks are being destroyed
+    wait_for_installer_reader(2000);
     release_render_target();
     if (g_single) {
         CloseHandle(g_single);

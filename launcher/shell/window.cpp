@@ -7,6 +7,7 @@
 #include "menu/navigation.h"
 #include "menu/package_browser.h"
 #include "render/render.h"
+#include "update/update.h"
 #include <dwmapi.h>
 #include <windowsx.h>
 
@@ -21,6 +22,8 @@ static const struct { WPARAM vk; Key key; } kKeyMap[] = {
 };
 
 static const wchar_t* kStopText = L"The installation stops now. Next time it resumes from the step it was on.";
+static const wchar_t* kQuitUpdateText =
+    L"The update is being applied. Quitting now leaves the release half-updated; the next update repairs it.";
 
 void register_window_class(HINSTANCE instance)
 {
@@ -82,6 +85,14 @@ void ask_stop_and_quit()
     });
 }
 
+void ask_before_closing()
+{
+    if (g_mode == Mode::Installing) ask_stop_and_quit();
+    // the copy cannot be stopped halfway: quitting leaves whatever it has not yet replaced
+    else if (update_applying()) confirm(L"Quit during the update?", kQuitUpdateText, [] { DestroyWindow(g_hwnd); });
+    else DestroyWindow(g_hwnd);
+}
+
 LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
@@ -92,8 +103,7 @@ LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (g_rt) g_rt->Resize(D2D1::SizeU(LOWORD(lp), HIWORD(lp)));
         return 0;
     case WM_CLOSE:
-        if (g_mode == Mode::Installing) ask_stop_and_quit();
-        else DestroyWindow(hwnd);
+        ask_before_closing();
         return 0;
     case WM_KEYDOWN:
         for (const auto& m : kKeyMap)
@@ -101,7 +111,7 @@ LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_LBUTTONDOWN:
         if (g_mode == Mode::Menu) click_at(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-        else if (g_mode == Mode::Message) g_mode = Mode::Menu;
+        else if (g_mode == Mode::Message) g_mode = menu_mode();
         else if (g_mode == Mode::Browse) click_browser_at(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
         return 0;
     case WM_MOUSEWHEEL:

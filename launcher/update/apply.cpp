@@ -28,9 +28,10 @@ const std::vector<std::wstring>& kept_names()
 
 std::wstring update_folder() { return g_root + L"\\cache\\update"; }
 
-static void post_status(const std::wstring& text)
+static void post_status(const std::wstring& text, bool applying = false)
 {
     std::lock_guard<std::mutex> lock(g_upd.mutex);
+    if (applying) g_upd.applying = true;
     g_upd.status = text;
     g_upd.bytes_done = 0;
     g_upd.bytes_total = 0;
@@ -96,7 +97,7 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     if (!package_matches_digest(package, digest))
         return fail(error, L"The downloaded package is damaged (its checksum does not match). Try again.");
 
-    post_status(L"Unpacking");
+    post_status(L"Unpacking", true);
     CreateDirectoryW(unpacked.c_str(), nullptr);
     if (!unpack_zip(package, unpacked)) return fail(error, L"The downloaded package could not be unpacked.");
 

@@ -235,6 +235,7 @@ void check_for_updates()
         if (g_upd.running) return;
         g_upd.finished = false;
         g_upd.ok = false;
+        g_upd.applying = false;
         g_upd.error.clear();
         g_upd.latest.clear();
         g_upd.url.clear();
@@ -253,6 +254,12 @@ bool update_running()
 {
     std::lock_guard<std::mutex> lock(g_upd.mutex);
     return g_upd.running;
+}
+
+bool update_applying()
+{
+    std::lock_guard<std::mutex> lock(g_upd.mutex);
+    return g_upd.running && g_upd.applying;
 }
 
 void update_fail(const std::wstring& text)
@@ -285,6 +292,7 @@ void apply_update()
         digest = g_upd.digest;
         g_upd.running = true;
         g_upd.finished = false;
+        g_upd.applying = false;
         g_upd.error.clear();
     }
     g_mode = Mode::Updating;

@@ -12,6 +12,7 @@ struct UpdateState {
     bool running = false;
     bool finished = false;
     bool ok = false;
+    bool applying = false;  // the update thread has begun unpacking: nothing may stop it now
     std::wstring status;
     std::wstring error;
     std::wstring latest;
@@ -57,6 +58,8 @@ void apply_update();
 // shows the release's own tag.
 std::wstring path_safe_tag(const std::wstring& tag);
 bool update_running();
+// An update runs and has begun to change the release folder (g_upd.applying).
+bool update_applying();
 
 // --- application (update/apply.cpp, the trees in update/tree.cpp) ---
 // Starts the detached update thread with its own copies of the package URL, the release's own

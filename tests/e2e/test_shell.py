@@ -1,10 +1,17 @@
-"""The shell on the real executable: the window opens, one instance only, the leftover
-executable of an update goes, and Quit ends the process in order."""
+"""The shell on the real executable: the window opens, one instance only (a second start
+brings a hidden or minimised window back, a --settings start opens its overlay), the
+leftover executable of an update goes, read-only or not, and Quit ends the process in order."""
 import time
 import unittest
 
-from harness import (Launcher, close_launcher, geometry, make_release, wait_for, windows_named, WINDOW_TITLE,
-                     pixel)
+from harness import (LAUNCHER_CLASS, TOOLS, Launcher, close_launcher, geometry, make_release, pixel, run_windows,
+                     wait_for, window_of_class, windows_named, WINDOW_TITLE)
+
+
+def wait_launcher(what, test):
+    """The launcher window as Windows sees it, once test holds for it."""
+    return wait_for(lambda: (lambda w: w if w and test(w) else None)(window_of_class(LAUNCHER_CLASS)), timeout=30,
+                    what=what)
 
 
 class Shell(unittest.TestCase):
@@ -26,11 +33,18 @@ class Shell(unittest.TestCase):
 
     def test_a_second_start_hands_over_and_exits_with_zero(self):
         self.launcher.wait_window()
-        second = Launcher(self.release).start()
-        self.assertEqual(second.wait_exit(timeout=30), 0)
-        self.assertEqual(len(windows_named(WINDOW_TITLE)), 1)
+        for state, gone in [("minimise", lambda w: w["iconic"]), ("hide", lambda w: not w["visible"])]:
+            self.assertEqual(run_windows(TOOLS / "resize_window.exe", LAUNCHER_CLASS, state), 0)
+            wait_launcher(state, gone)
+            second = Launcher(self.release).start()
+            self.assertEqual(second.wait_exit(timeout=30), 0)
+            wait_launcher("the %s window to come back" % state, lambda w: w["visible"] and not w["iconic"])
+            self.assertEqual(len(windows_named(WINDOW_TITLE)), 1)
+        self.assertFalse(window_of_class(LAUNCHER_CLASS)["topmost"])
         settings = Launcher(self.release, args=["--settings"]).start()
         self.assertEqual(settings.wait_exit(timeout=30), 0)
+        # 0x8002 opens the settings overlay: the running window goes topmost
+        wait_launcher("the overlay", lambda w: w["visible"] and w["topmost"])
         self.assertEqual(len(windows_named(WINDOW_TITLE)), 1)
         self.assertTrue(self.launcher.running())
 
@@ -48,6 +62,21 @@ class LeftoverOfAnUpdate(unittest.TestCase):
         release = make_release()
         try:
             release.write("DuskLauncher.exe.old", b"MZ the launcher before the update")
+            launcher = Launcher(release).start()
+            try:
+                launcher.wait_window()
+                wait_for(lambda: not release.exists("DuskLauncher.exe.old"), timeout=10, what="the .old file to go")
+            finally:
+                close_launcher(launcher)
+        finally:
+            release.cleanup()
+
+    def test_a_read_only_old_executable_is_removed_at_start_too(self):
+        # the rename of an update keeps the attributes: a read-only launcher leaves a read-only .old
+        release = make_release()
+        try:
+            old = release.write("DuskLauncher.exe.old", b"MZ the launcher before the update")
+            old.chmod(0o444)  # what Wine shows as FILE_ATTRIBUTE_READONLY
             launcher = Launcher(release).start()
             try:
                 launcher.wait_window()

@@ -1,7 +1,8 @@
 """Updating the real launcher from the loopback release service: the offer, the download
 with its bar, the package copied over a 0.0.7 release past the user's files with a backup
 of the saves, the rebuild by the installer, and the restart from the new executable; and
-the messages of the service's bad answers.
+the same started from the settings overlay over the running game; and the messages of the
+service's bad answers.
 ctest: release server
 """
 import shutil
@@ -10,8 +11,8 @@ import unittest
 from pathlib import Path
 
 import release_service as service
-from harness import (TOOLS, Launcher, close_launcher, launcher_pids, make_release, ocr, pixel, wait_for, windows_named,
-                     WINDOW_TITLE)
+from harness import (GAME_CLASS, LAUNCHER_CLASS, TOOLS, Launcher, close_launcher, game_key, launcher_pids, make_release,
+                     ocr, pixel, set_game_window, wait_for, window_of_class, windows_named, WINDOW_TITLE)
 
 MARKER = b"\0new launcher of release 0.0.8\0"
 
@@ -140,6 +141,66 @@ class UpdateAllTheWay(unittest.TestCase):
         wait_for(lambda: not r.exists("DuskLauncher.exe.old"), timeout=30, what="the new launcher to remove .old")
         wait_for(lambda: windows_named(WINDOW_TITLE, visible_only=True), timeout=30, what="the new launcher's window")
         self.assertTrue(r.exists("build-mingw/DuskCellforge.exe"))
+
+
+class UpdateFromTheOverlay(unittest.TestCase):
+    """The player checks for updates in the overlay over the running game, and presses the
+    game's settings key again while the update runs: the panel stays, nothing else starts."""
+
+    def setUp(self):
+        self.release = make_release("0.0.7", installed=True)
+        set_game_window(self.release, 800, 600, 100, 50)
+        self.launcher = None
+
+    def tearDown(self):
+        if self.launcher:
+            close_launcher(self.launcher)
+        self.release.cleanup()
+        service.set_answer()
+
+    def test_an_update_started_from_the_overlay_over_the_game_completes_and_restarts(self):
+        r = self.release
+        r.write("gamedata/slot1.sav", b"save one")
+        put_installer_standin(r, "say @step 1 1 Building\nsleep 1500\nexit 0\n")
+        service.make_package("0.0.8", launcher_marker=MARKER, padding=3000000)
+        service.set_answer(tag="v0.0.8", route="slow")
+
+        self.launcher = Launcher(r).start()
+        self.launcher.wait_window()
+        old_pid = self.launcher.proc.pid
+        self.launcher.key("Return")  # Play
+        wait_for(lambda: window_of_class(GAME_CLASS), timeout=30, what="the game")
+        wait_for(lambda: not window_of_class(LAUNCHER_CLASS)["visible"], timeout=30, what="the launcher to hide")
+
+        game_key("F1")
+        wait_for(lambda: (lambda w: w["visible"] and w["topmost"])(window_of_class(LAUNCHER_CLASS)), timeout=30,
+                 what="the overlay")
+        # the overlay opens on Settings; System is three to the right
+        self.launcher.key("Right", "Right", "Right", "Down", "Down", "Return")
+        wait_for(lambda: "Update to v0.0.8" in read_screen(self.launcher, "overlay_update_offer"), timeout=30,
+                 step=0.5, what="the offer")
+        self.launcher.key("Return")
+        wait_for(lambda: any(q["path"].startswith("/slow/") for q in service.requests()), timeout=30,
+                 what="the package download")
+
+        # the game's settings key again, mid-update: the overlay comes up on the update panel
+        game_key("F1")
+        wait_for(lambda: len(launcher_pids(r)) == 1, timeout=30, what="the settings start to hand over")
+        text = read_screen(self.launcher, "overlay_during_update")
+        self.assertTrue(any(s in text for s in ("Downloading v0.0.8", "Unpacking", "Backing up", "Copying")), text)
+        self.launcher.key("Left", "Down", "Return")  # keys do nothing on the panel
+        self.assertFalse(r.exists("python/args.txt"), "no installer run over the half-copied release")
+
+        # the rebuild runs once the release is in place, then the new launcher takes over
+        wait_for(lambda: r.exists("python/args.txt"), timeout=120, what="the rebuild")
+        self.assertEqual(self.launcher.wait_exit(timeout=60), 0)
+        wait_for(lambda: [p for p in launcher_pids(r) if p != old_pid], timeout=30, what="the new launcher process")
+        wait_for(lambda: windows_named(WINDOW_TITLE, visible_only=True), timeout=30, what="the new launcher's window")
+        self.assertEqual(r.read("version.txt"), b"0.0.8\n")
+        self.assertTrue(r.read("DuskLauncher.exe").endswith(MARKER))
+        wait_for(lambda: not r.exists("DuskLauncher.exe.old"), timeout=30, what="the new launcher to remove .old")
+        self.assertEqual(r.read("gamedata/slot1.sav"), b"save one")
+        self.assertIsNotNone(window_of_class(GAME_CLASS), "the game ran on throughout")
 
 
 class BadAnswers(unittest.TestCase):

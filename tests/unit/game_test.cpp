@@ -8,6 +8,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support.h"
+#include "update/update.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <vector>
@@ -150,6 +151,31 @@ TEST_F(game_control, the_overlay_opens_settings_with_back_to_game_first_topmost_
     EXPECT_EQ(GetForegroundWindow(), g_hwnd);
 }
 
+TEST_F(game_control, the_overlay_opened_while_an_update_runs_stays_on_the_update_panel)
+{
+    HWND game = open_game_window(100, 50, 800, 600);
+    SetForegroundWindow(game);
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = true;
+    }
+    g_mode = Mode::Updating;
+    show_settings_overlay();
+    EXPECT_EQ(g_mode, Mode::Updating) << "the menu stays locked while the release is being replaced";
+    EXPECT_TRUE(g_overlay);
+    EXPECT_TRUE(topmost(g_hwnd));
+    EXPECT_EQ(current().label, L"Settings");
+    for (Key k : {Key::Down, Key::Select}) on_key(k);
+    EXPECT_EQ(g_mode, Mode::Updating);
+    EXPECT_EQ(current().sel, 0);
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = false;
+    }
+    show_settings_overlay();
+    EXPECT_EQ(g_mode, Mode::Menu) << "with no update running the overlay opens on the menu";
+}
+
 TEST_F(game_control, without_a_game_window_the_overlay_opens_topmost_where_the_launcher_was)
 {
     SetWindowPos(g_hwnd, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -229,6 +255,18 @@ TEST_F(game_control, a_game_that_cannot_start_gives_the_play_message_and_the_win
     EXPECT_EQ(g_msg_text, L"The game could not be started. Try Verify installation.");
     EXPECT_TRUE(IsWindowVisible(g_hwnd));
     EXPECT_FALSE(g_hidden_for_game);
+}
+
+TEST_F(game_control, play_starts_the_game_in_the_release_folder)
+{
+    // the game stand-in writes the folder it was started in beside itself
+    install(read_file(build_dir() + L"\\tools\\DuskCellforge.exe"));
+    play();
+    ASSERT_TRUE(g_hidden_for_game);
+    std::wstring record = dir / L"build-mingw\\DuskCellforge.cwd";
+    ASSERT_TRUE(pump_until([&] { return file_exists(record) && !read_file(record).empty(); }));
+    std::string cwd = read_file(record);
+    EXPECT_EQ(_stricmp(cwd.c_str(), narrow(dir.path()).c_str()), 0) << cwd << ", not the game's own folder";
 }
 
 TEST_F(game_control, two_plays_start_two_games_and_each_end_brings_the_launcher_back)

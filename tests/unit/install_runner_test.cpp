@@ -7,9 +7,12 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support.h"
+#include "update/update.h"
 #include <gtest/gtest.h>
 #include <psapi.h>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,18 +20,21 @@ namespace {
 // A release folder whose python\python.exe plays the given scenario.
 struct Release {
     TempDir dir;
-    explicit Release(const std::string& scenario, const std::wstring& interpreter = L"python\\python.exe")
+    // standin: the console stand-in, or "tools\\gui\\python.exe" for the GUI-subsystem one
+    explicit Release(const std::string& scenario, const std::wstring& interpreter = L"python\\python.exe",
+                     const std::wstring& standin = L"tools\\python.exe")
     {
         use_root(dir.path());
         write_file(dir / L"tools\\install.py", "# installer\n");
-        place_interpreter(interpreter, scenario);
+        place_interpreter(interpreter, scenario, standin);
         g_mode = Mode::Menu;
     }
-    void place_interpreter(const std::wstring& rel, const std::string& scenario)
+    void place_interpreter(const std::wstring& rel, const std::string& scenario,
+                           const std::wstring& standin = L"tools\\python.exe")
     {
         std::wstring exe = dir / rel;
         make_dirs(parent_dir(exe));
-        EXPECT_TRUE(CopyFileW((build_dir() + L"\\tools\\python.exe").c_str(), exe.c_str(), FALSE));
+        EXPECT_TRUE(CopyFileW((build_dir() + L"\\" + standin).c_str(), exe.c_str(), FALSE));
         write_file(parent_dir(exe) + L"\\scenario.txt", scenario);
     }
     // the tokens the stand-in was started with
@@ -219,6 +225,79 @@ TEST(runner, the_end_of_a_run_waits_for_a_child_that_still_holds_the_output)
     poll_install();
 }
 
+TEST(runner, an_installer_that_closes_its_output_and_runs_on_ends_with_its_own_exit_code)
+{
+    // a GUI-subsystem program: under Wine a console child's pipe stays open until it exits
+    Release rel("say closing my output\nclose\nsleep 1500\nsay never seen\nexit 7\n", L"python\\python.exe",
+                L"tools\\gui\\python.exe");
+    std::wstring error;
+    ASSERT_TRUE(start_install(L"", error, L""));
+    EXPECT_EQ(wait_for_end(), 7u) << "the end is the process's, not the pipe's (259 is still running)";
+    {
+        std::lock_guard<std::mutex> lock(g_inst.mutex);
+        ASSERT_EQ(g_inst.log.size(), 1u);
+        EXPECT_EQ(g_inst.log.back(), L"closing my output");
+    }
+    poll_install();
+    EXPECT_EQ(g_msg_text, failure_text(7, L""));
+}
+
+// Waits (bounded) until the reader has read something, so that it sits in its read.
+static void wait_for_first_line()
+{
+    for (int i = 0; i < 1500; i++) {
+        {
+            std::lock_guard<std::mutex> lock(g_inst.mutex);
+            if (!g_inst.log.empty()) return;
+        }
+        Sleep(20);
+    }
+    ADD_FAILURE() << "the installer wrote nothing";
+}
+
+TEST(runner, shutting_down_waits_for_the_reader_to_record_the_end)
+{
+    Release rel("say working\nsleep 120000\nexit 0\n");
+    std::wstring error;
+    ASSERT_TRUE(start_install(L"", error, L""));
+    wait_for_first_line();
+    DWORD installer = rel.pid_in(L"python\\standin.pid");
+    shut_down();
+    {
+        std::lock_guard<std::mutex> lock(g_inst.mutex);
+        EXPECT_TRUE(g_inst.finished) << "the reader was still at work when shut_down returned";
+        EXPECT_FALSE(g_inst.running);
+    }
+    EXPECT_EQ(g_job, nullptr);
+    EXPECT_TRUE(process_ended(installer));
+    wait_for_end();
+    poll_install();
+}
+
+TEST(runner, shutting_down_gives_up_on_a_reader_that_cannot_finish)
+{
+    Release rel("say working\nsleep 120000\nexit 0\n");
+    std::wstring error;
+    ASSERT_TRUE(start_install(L"", error, L""));
+    wait_for_first_line();
+    std::atomic<bool> returned{false};
+    std::thread exit_path;
+    {
+        // the reader blocks on the record's lock once the installer has gone
+        std::lock_guard<std::mutex> lock(g_inst.mutex);
+        exit_path = std::thread([&returned] {
+            shut_down();
+            returned = true;
+        });
+        for (int i = 0; i < 750 && !returned; i++) Sleep(20);
+        EXPECT_TRUE(returned) << "shut_down waited on for a reader that cannot finish";
+        EXPECT_FALSE(g_inst.finished);
+    }
+    exit_path.join();
+    wait_for_end();
+    poll_install();
+}
+
 TEST(runner, stopping_ends_the_installer_and_its_child_with_exit_code_one)
 {
     Release rel("child 120000\nsleep 120000\nexit 0\n");
@@ -341,6 +420,53 @@ TEST(flow, a_run_asked_for_while_one_goes_brings_back_its_progress_instead_of_a_
     EXPECT_EQ(wait_for_end(), 1u);
     poll_install();
     EXPECT_EQ(g_msg_title, L"Installation stopped");
+}
+
+TEST(flow, install_verify_and_add_dlc_are_refused_while_an_update_runs)
+{
+    Release rel("exit 0\n");
+    write_file(rel.dir / L"game.pkg", "PKG");
+    write_package_path(rel.dir / L"game.pkg");
+    build_menu();
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = true;
+    }
+    // Installation: Game package, Install, Verify installation; DLC: Add DLC
+    const std::pair<const Item*, const char*> entries[] = {
+        {&g_cats[3].items[1], "Install"}, {&g_cats[3].items[2], "Verify"}, {&g_cats[2].items[0], "Add DLC"}};
+    for (const auto& [item, name] : entries) {
+        g_mode = Mode::Updating;
+        item->action();
+        EXPECT_EQ(g_mode, Mode::Message) << name;
+        EXPECT_EQ(g_msg_title, L"Installation") << name;
+        EXPECT_EQ(g_msg_text, L"An update is being applied. Let it finish first.") << name;
+    }
+    std::wstring error;
+    EXPECT_FALSE(start_install(L"", error, L""));
+    EXPECT_EQ(error, L"An update is being applied. Let it finish first.");
+    EXPECT_FALSE(installer_running());
+    EXPECT_FALSE(file_exists(rel.dir / L"python\\args.txt")) << "no installer was started";
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = false;
+    }
+    do_install();
+    EXPECT_EQ(g_mode, Mode::Installing) << "with the update over, Install runs";
+    wait_for_end();
+    poll_install();
+}
+
+TEST(flow, the_progress_title_tells_a_dlc_run_from_an_installation)
+{
+    Release rel("exit 0\n");
+    std::wstring error;
+    ASSERT_TRUE(start_install(L"", error, L"Z:\\dlc.zip"));
+    EXPECT_EQ(install_panel_title(), L"Adding the DLC");
+    take_result();
+    ASSERT_TRUE(start_install(L"Z:\\game.pkg", error, L""));
+    EXPECT_EQ(install_panel_title(), L"Installing Duskmarrow");
+    take_result();
 }
 
 TEST(flow, a_dlc_run_that_succeeds_selects_the_game_category_and_its_first_item)

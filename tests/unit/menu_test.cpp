@@ -8,8 +8,10 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support.h"
+#include "update/update.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <memory>
 
 class menu : public ::testing::Test {
 protected:
@@ -28,6 +30,12 @@ protected:
         g_overlay = false;
         g_mode = Mode::Menu;
         g_confirm_yes = nullptr;
+        set_update_running(false);
+    }
+    static void set_update_running(bool running)
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = running;
     }
     TempDir dir;
 };
@@ -158,12 +166,26 @@ TEST_F(menu_keys, select_runs_the_selected_item_and_does_nothing_in_an_empty_cat
     EXPECT_EQ(runs[0] + runs[1] + runs[2] + runs[4], 0);
 }
 
+// Who still holds the action's capture once the rebuild has destroyed the old items; read
+// through statics, since the closure itself may be gone by then.
+static std::weak_ptr<int> g_capture_watch;
+static bool g_capture_alive_after_rebuild = false;
+
 TEST_F(menu_keys, an_action_that_rebuilds_the_menu_is_safe)
 {
-    g_cats[0].items[0].action = [] { build_menu(); };
+    auto capture = std::make_shared<int>(7);
+    g_capture_watch = capture;
+    g_cats[0].items[0].action = [capture] {
+        build_menu();
+        // only a copy of this action that outlives the rebuild keeps the capture alive
+        g_capture_alive_after_rebuild = !g_capture_watch.expired();
+    };
+    capture.reset();
     g_cat = 0;
     on_key(Key::Select);
+    EXPECT_TRUE(g_capture_alive_after_rebuild) << "the action ran on after the rebuild destroyed it";
     EXPECT_EQ(g_cats.size(), 5u);
+    EXPECT_TRUE(g_capture_watch.expired()) << "the copy goes once the action is done";
 }
 
 // ---------------------------------------------------------------------------
@@ -227,6 +249,31 @@ TEST_F(menu, back_while_installing_asks_to_stop_and_no_returns_to_the_menu)
     EXPECT_EQ(g_msg_text, L"The installation stops now. Next time it resumes from the step it was on.");
     on_key(Key::Back);
     EXPECT_EQ(g_mode, Mode::Menu);
+}
+
+TEST_F(menu, a_dialog_closed_while_an_update_runs_returns_to_the_update_panel)
+{
+    set_update_running(true);
+    for (Key k : {Key::Select, Key::Back}) {
+        message(L"T", L"text");
+        on_key(k);
+        EXPECT_EQ(g_mode, Mode::Updating) << (int)k;
+    }
+    int yes = 0;
+    confirm(L"Q?", L"text", [&] { yes++; });
+    on_key(Key::Back);
+    EXPECT_EQ(g_mode, Mode::Updating);
+    Mode during_yes = Mode::Menu;
+    confirm(L"Q?", L"text", [&] { yes++; during_yes = g_mode; });
+    on_key(Key::Select);
+    EXPECT_EQ(yes, 1);
+    EXPECT_EQ(during_yes, Mode::Updating);
+    EXPECT_EQ(g_mode, Mode::Updating);
+
+    set_update_running(false);
+    message(L"T", L"text");
+    on_key(Key::Select);
+    EXPECT_EQ(g_mode, Mode::Menu) << "with the update over, back to the menu";
 }
 
 TEST_F(menu, every_key_is_ignored_while_updating)
@@ -314,6 +361,41 @@ TEST_F(menu_keys, a_click_hits_boxes_edges_included_and_a_tab_wins_over_an_item)
     EXPECT_EQ(g_cats[2].sel, 1);
     EXPECT_EQ(g_cat, 2);
     EXPECT_EQ(runs[2] + runs[3] + runs[4], 1);
+}
+
+TEST_F(menu, a_click_on_a_box_drawn_for_another_category_or_a_row_not_there_is_ignored)
+{
+    // the boxes of a frame drawn on Settings (nine rows), and a key that moved to DLC (one
+    // row) in the same pass, before the click was handled
+    g_hits.clear();
+    for (int i = 0; i < 5; i++) g_hits.push_back({110.0f + 160 * i, 170, 230.0f + 160 * i, 266, i, -1});
+    for (int j = 0; j < 9; j++) g_hits.push_back({278, 300.0f + 62 * j, 1080, 352.0f + 62 * j, 1, j});
+    g_hits.push_back({0, 0, 40, 40, 7, -1});   // a tab of a category the menu does not have
+    g_hits.push_back({0, 50, 40, 90, 2, 5});   // a row DLC does not have
+    struct Case { float x, y; const char* what; };
+    const Case ignored[] = {
+        {600, 300 + 62 * 5 + 20, "Settings' sixth row"},
+        {600, 300 + 20, "Settings' first row, where DLC's row is drawn next"},
+        {20, 20, "a tab out of range"},
+        {20, 70, "a row out of range"},
+    };
+    for (const Case& c : ignored) {
+        g_cat = 2;
+        g_cats[2].sel = 0;
+        click_menu(c.x, c.y);
+        EXPECT_EQ(g_cat, 2) << c.what;
+        EXPECT_EQ(g_cats[2].sel, 0) << c.what;
+        EXPECT_EQ(g_mode, Mode::Menu) << c.what;
+    }
+    // the controller still moves and selects in DLC
+    on_key(Key::Down);
+    EXPECT_EQ(g_cats[2].sel, 0);
+    on_key(Key::Select);
+    EXPECT_EQ(g_msg_title, L"Install the game first");
+
+    g_mode = Mode::Menu;
+    click_menu(150, 200);  // a tab of the old frame still picks its category
+    EXPECT_EQ(g_cat, 0);
 }
 
 TEST(client_to_logical, pixels_go_through_the_targets_dpi_and_the_letterbox)

@@ -5,7 +5,10 @@
 #include "update/apply.h"
 #include "update/update.h"
 #include "shell/shell.h"
+#include "install/install.h"
 #include <gtest/gtest.h>
+#include <winioctl.h>
+#include <cstring>
 #include <functional>
 
 static const char* const kNotRelease = "The downloaded package is not a DuskCellforge release.";
@@ -468,30 +471,133 @@ TEST(RemoveFolder, removes_a_tree_with_read_only_files)
     remove_folder(dir / L"missing");  // nothing to do, nothing happens
 }
 
+// The reparse data of a junction: the target as an NT path, then as it is shown.
+struct JunctionData {
+    DWORD tag;
+    WORD length, reserved;
+    WORD name_at, name_bytes, shown_at, shown_bytes;
+    wchar_t paths[1024];
+};
+
+// A junction at link (an empty folder made here) to the folder target; false where the
+// file system cannot make one.
+static bool make_junction(const std::wstring& link, const std::wstring& target)
+{
+    if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
+    std::wstring name = L"\\??\\" + target;
+    JunctionData d = {};
+    d.tag = IO_REPARSE_TAG_MOUNT_POINT;
+    d.name_bytes = (WORD)(name.size() * sizeof(wchar_t));
+    d.shown_at = (WORD)(d.name_bytes + sizeof(wchar_t));
+    d.shown_bytes = (WORD)(target.size() * sizeof(wchar_t));
+    memcpy(d.paths, name.c_str(), d.name_bytes);
+    memcpy(reinterpret_cast<char*>(d.paths) + d.shown_at, target.c_str(), d.shown_bytes);
+    d.length = (WORD)(8 + d.shown_at + d.shown_bytes + sizeof(wchar_t));
+    HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD got = 0;
+    bool ok = h != INVALID_HANDLE_VALUE &&
+              DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &d, 8 + d.length, nullptr, 0, &got, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (!ok) RemoveDirectoryW(link.c_str());
+    return ok;
+}
+
+// Wine 8 makes no junction (FSCTL_SET_REPARSE_POINT is not supported there) and no symbolic
+// link a listing shows, but it shows a unix symbolic link to a folder as a reparse point, and
+// it can start a unix program: the system's own ln and rm make and remove such a link.
+static bool is_wine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+static std::string unix_path(const std::wstring& path)
+{
+    typedef char*(CDECL * UnixNameFn)(const wchar_t*);
+    auto unix_name = reinterpret_cast<UnixNameFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unix_name ? unix_name(path.c_str()) : nullptr;
+    std::string out = name ? name : "";
+    if (name) HeapFree(GetProcessHeap(), 0, name);
+    return out;
+}
+
+// Runs a unix program under Wine; its end is not told through the handle Wine gives.
+static bool run_unix(const wchar_t* program, const std::wstring& arguments)
+{
+    std::wstring command = std::wstring(program) + L" " + arguments;
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW((L"Z:" + std::wstring(program)).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
+// Waits (bounded) until path exists (or, with gone, no longer does).
+static bool wait_for_path(const std::wstring& path, bool gone = false)
+{
+    for (int i = 0; i < 250; i++) {
+        if ((GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) == gone) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+static bool make_unix_link(const std::wstring& link, const std::wstring& target)
+{
+    if (!is_wine()) return false;
+    // the link's own name does not exist yet: its folder is converted and the name added
+    std::string from = unix_path(target), to = unix_path(parent_dir(link)) + "/" + narrow(base_name(link));
+    if (!run_unix(L"/bin/ln", L"-s \"" + widen(from) + L"\" \"" + widen(to) + L"\"")) return false;
+    return wait_for_path(link) && (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+static void remove_unix_link(const std::wstring& link)
+{
+    if (GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    std::string path = unix_path(parent_dir(link)) + "/" + narrow(base_name(link));
+    if (run_unix(L"/bin/rm", L"\"" + widen(path) + L"\"")) wait_for_path(link, true);
+}
+
 TEST(RemoveFolder, a_link_inside_is_removed_without_touching_what_it_points_at)
 {
     TempDir dir;
     std::wstring t = dir / L"t", outside = dir / L"outside";
     write_file(outside + L"\\precious.txt", "keep me");
+    write_file(outside + L"\\deep\\save.dat", "keep me too");
     write_file(t + L"\\inner.txt", "i");
+    write_file(t + L"\\sub\\inner.txt", "i");
     std::wstring link = t + L"\\link";
-    // Wine makes a link that no listing shows; a unix link is tried end to end instead
-    DWORD attrs = CreateSymbolicLinkW(link.c_str(), outside.c_str(),
-                                      SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
-                      ? GetFileAttributesW(link.c_str())
-                      : INVALID_FILE_ATTRIBUTES;
-    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
-        GTEST_SKIP() << "this system cannot make directory links that it lists";
+    // a junction as Windows makes one without privilege; under Wine a unix link
+    bool junction = make_junction(link, outside);
+    ASSERT_TRUE(junction || make_unix_link(link, outside)) << "no link to a folder could be made here";
+    ASSERT_TRUE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    ASSERT_EQ(read_file(link + L"\\precious.txt"), "keep me") << "the link leads to the folder";
     remove_folder(t);
-    EXPECT_FALSE(dir_exists(t));
     EXPECT_EQ(read_file(outside + L"\\precious.txt"), "keep me");
+    EXPECT_EQ(read_file(outside + L"\\deep\\save.dat"), "keep me too");
+    EXPECT_FALSE(file_exists(t + L"\\inner.txt"));
+    EXPECT_FALSE(dir_exists(t + L"\\sub"));
+    // Wine takes a unix link for the folder it points at and will not remove it (not empty,
+    // error 145), so there the link, and the folder holding it, stay behind
+    if (junction) EXPECT_FALSE(dir_exists(t));
+    remove_unix_link(link);
+    remove_folder(t);
+    ASSERT_FALSE(dir_exists(t));
 
     // the folder to remove may itself be a link
-    ASSERT_TRUE(CreateSymbolicLinkW(t.c_str(), outside.c_str(),
-                                    SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+    junction = make_junction(t, outside);
+    ASSERT_TRUE(junction || make_unix_link(t, outside));
     remove_folder(t);
-    EXPECT_EQ(GetFileAttributesW(t.c_str()), INVALID_FILE_ATTRIBUTES);
+    if (junction) EXPECT_EQ(GetFileAttributesW(t.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(read_file(outside + L"\\precious.txt"), "keep me");
+    EXPECT_EQ(read_file(outside + L"\\deep\\save.dat"), "keep me too");
+    remove_unix_link(t);
 }
 
 static std::vector<std::pair<std::wstring, std::wstring>> g_status_seen;  // destination, status
@@ -514,4 +620,67 @@ TEST_F(Apply, each_step_posts_its_status_with_the_counters_reset)
         bool backup = dst.find(L"\\save-backups\\") != std::wstring::npos;
         EXPECT_EQ(status, backup ? L"Backing up your saves" : L"Copying the new version") << narrow(dst);
     }
+}
+
+static bool g_applying_seen = false;
+
+TEST_F(Apply, the_update_counts_as_applying_from_the_unpacking_on)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = true;
+        g_upd.applying = false;
+    }
+    put_package(release());
+    EXPECT_FALSE(apply(L"sha256:" + std::wstring(64, L'0'))) << "a damaged package";
+    EXPECT_FALSE(update_applying()) << "refused before anything was unpacked";
+
+    g_applying_seen = false;
+    g_after_copy = [](const std::wstring&) {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_applying_seen = g_upd.applying;
+    };
+    ASSERT_TRUE(apply()) << narrow(error);
+    EXPECT_TRUE(g_applying_seen) << "applying while the release is copied";
+    EXPECT_TRUE(update_applying());
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = false;
+    }
+    EXPECT_FALSE(update_applying()) << "only while an update runs";
+}
+
+// Waits (bounded) for the update worker's news and takes it off the record.
+static void wait_for_update_news()
+{
+    for (int i = 0; i < 1500; i++) {
+        {
+            std::lock_guard<std::mutex> lock(g_upd.mutex);
+            if (g_upd.finished) {
+                g_upd.finished = false;
+                return;
+            }
+        }
+        Sleep(20);
+    }
+    ADD_FAILURE() << "the update worker posted nothing";
+}
+
+TEST_F(Apply, a_new_check_or_update_starts_with_the_applying_flag_clear)
+{
+    for (void (*start)() : {apply_update, check_for_updates}) {
+        {
+            std::lock_guard<std::mutex> lock(g_upd.mutex);
+            g_upd.running = false;
+            g_upd.applying = true;  // left by the update before
+            g_upd.url.clear();      // the update then fails at once, the check fails to connect
+        }
+        start();
+        {
+            std::lock_guard<std::mutex> lock(g_upd.mutex);
+            EXPECT_FALSE(g_upd.applying);
+        }
+        wait_for_update_news();
+    }
+    g_mode = Mode::Menu;
 }

@@ -1,6 +1,7 @@
 // The launcher window with its real render target: its size and title, the boxes a drawn
 // menu records, keys, clicks and wheel turns through the window procedure, a click at 150 %
-// scaling, closing while installing, coming back from the game, and the "Saved" notice.
+// scaling, closing while installing or while an update copies, coming back from the game,
+// and the "Saved" notice.
 // ctest: desktop
 #include "game/game.h"
 #include "menu/catalogue.h"
@@ -10,6 +11,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support.h"
+#include "update/update.h"
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -46,6 +48,13 @@ protected:
         }
         g_mode = Mode::Menu;
         g_overlay = false;
+        set_update(false, false);
+    }
+    static void set_update(bool running, bool applying)
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = running;
+        g_upd.applying = applying;
     }
     static LRESULT send(UINT msg, WPARAM wp = 0, LPARAM lp = 0) { return SendMessageW(g_hwnd, msg, wp, lp); }
     static void click(int x, int y) { send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y)); }
@@ -239,6 +248,33 @@ TEST_F(window, closing_while_installing_asks_first_and_yes_ends_the_launcher)
     EXPECT_FALSE(IsWindow(g_hwnd));
     MSG m;
     EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(window, closing_while_an_update_copies_asks_first_and_no_returns_to_the_panel)
+{
+    set_update(true, true);
+    g_mode = Mode::Updating;
+    send(WM_CLOSE);
+    EXPECT_EQ(g_mode, Mode::Confirm);
+    EXPECT_EQ(g_msg_title, L"Quit during the update?");
+    EXPECT_EQ(g_msg_text,
+              L"The update is being applied. Quitting now leaves the release half-updated; the next update repairs it.");
+    on_key(Key::Back);
+    EXPECT_EQ(g_mode, Mode::Updating) << "No goes back to the update panel";
+    EXPECT_TRUE(IsWindow(g_hwnd));
+
+    send(WM_CLOSE);
+    on_key(Key::Select);
+    EXPECT_FALSE(IsWindow(g_hwnd));
+    MSG m;
+    EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(window, closing_after_an_update_has_ended_closes_at_once)
+{
+    set_update(false, true);  // the flag of the last update stays until the next one starts
+    send(WM_CLOSE);
+    EXPECT_FALSE(IsWindow(g_hwnd));
 }
 
 TEST_F(window, closing_with_a_dialog_open_closes_at_once)
