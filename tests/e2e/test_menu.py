@@ -4,7 +4,8 @@ menu, a message and the picker show the frame where it belongs."""
 import subprocess
 import unittest
 
-from harness import TOOLS, Launcher, close_launcher, geometry, make_release, pixel, run_windows, wait_for
+from harness import (BUILD, TOOLS, Launcher, close_launcher, geometry, make_release, ocr_area, pixel, run_windows,
+                     wait_for)
 
 # Logical layout points (the window is 1280 x 720 at 100 %, so they are pixels too).
 HIGHLIGHT = (1040, 340)   # inside the selected row's highlight, right of its texts
@@ -113,3 +114,32 @@ class Menu(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class LongValueTexts(unittest.TestCase):
+    """A value text too long for its row stays on its one line; a path keeps its last folder."""
+
+    def setUp(self):
+        deep = BUILD / "e2e-tmp" / ("a-folder-with-a-long-name-" * 3) / ("and-another-one-below-it-" * 3)
+        self.release = make_release(parent=deep)
+        self.launcher = Launcher(self.release).start()
+        self.launcher.wait_window()
+
+    def tearDown(self):
+        close_launcher(self.launcher)
+        self.release.cleanup()
+
+    def test_the_game_folders_path_is_trimmed_on_one_line(self):
+        self.assertGreater(len(self.release.win()), 180, "a path far wider than the row")
+        self.launcher.key("Right")  # from Installation to System, on its Game folder
+        shot = self.launcher.screenshot("menu_long_path", settle=1.5)
+        # the value line lies at 348..368 under the selected row at 300; a second line would
+        # run over 372..392, where only the highlight is drawn
+        band = [max(pixel(shot, x, y)) for x in range(380, 1060, 6) for y in (376, 382, 388)]
+        self.assertLess(max(band), 150, "nothing drawn under the value's one line")
+        line = squeezed(ocr_area(shot, 370, 344, 700, 28))
+        self.assertIn(squeezed(self.release.win()[:40]), line, "the path's start shows")
+        self.assertNotIn("and-another-one-below-it-and-another-one-below-it", line, "the path is cut")
+        # Windows cuts the middle and keeps the text from the last "\" whole; Wine 8's
+        # DirectWrite ignores the delimiter and cuts the end, so the last folder is not
+        # looked for here (the text format's trimming is checked in window_test)

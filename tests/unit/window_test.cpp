@@ -111,6 +111,30 @@ TEST_F(window, a_drawn_menu_records_the_tabs_then_the_rows_of_the_current_catego
     EXPECT_EQ(g_hits.size(), 5u) << "an empty category records only the tabs";
 }
 
+TEST_F(window, value_texts_keep_to_one_line_and_a_path_is_cut_in_its_middle)
+{
+    ASSERT_NE(f_value, nullptr);
+    EXPECT_EQ(f_value->GetWordWrapping(), DWRITE_WORD_WRAPPING_NO_WRAP);
+    DWRITE_TRIMMING trimming = {};
+    IDWriteInlineObject* sign = nullptr;
+    ASSERT_EQ(f_value->GetTrimming(&trimming, &sign), S_OK);
+    EXPECT_EQ(trimming.granularity, DWRITE_TRIMMING_GRANULARITY_CHARACTER);
+    EXPECT_EQ(trimming.delimiter, (UINT32)L'\\') << "the text from the last separator on is kept";
+    EXPECT_EQ(trimming.delimiterCount, 1u);
+    EXPECT_NE(sign, nullptr) << "an ellipsis marks the cut";
+    if (sign) sign->Release();
+
+    // laid out in the value's row, a path far wider than it takes one line within the row
+    std::wstring path = L"C:\\Games\\" + std::wstring(200, L'x') + L"\\Duskmarrow-Cellforge";
+    IDWriteTextLayout* layout = nullptr;
+    ASSERT_EQ(g_dw->CreateTextLayout(path.c_str(), (UINT32)path.size(), f_value, 1064 - 374, 40, &layout), S_OK);
+    DWRITE_TEXT_METRICS m = {};
+    layout->GetMetrics(&m);
+    layout->Release();
+    EXPECT_EQ(m.lineCount, 1u);
+    EXPECT_LE(m.width, 1064.0f - 374.0f);
+}
+
 TEST_F(window, minimising_sizes_the_target_to_nothing_and_restoring_brings_it_back)
 {
     ShowWindow(g_hwnd, SW_MINIMIZE);
