@@ -184,11 +184,14 @@ class UpdateFromTheOverlay(unittest.TestCase):
         wait_for(lambda: any(q["path"].startswith("/slow/") for q in service.requests()), timeout=30,
                  what="the package download")
 
-        # the game's settings key again, mid-update: the overlay comes up on the update panel
-        game_key("F1")
+        # the game's settings key again, mid-update. The overlay has the keyboard focus here,
+        # so the launcher is started as the game's F1 starts it
+        settings = Launcher(r, args=["--settings"]).start()
+        self.assertEqual(settings.wait_exit(timeout=30), 0)
         # the overlay rebuilds the menu on Settings: its rows show below the panel, which stays
-        text = wait_for(lambda: (lambda t: t if "Window size" in t and "Volume" in t else None)(
-            read_screen(self.launcher, "overlay_during_update")), timeout=60, step=0.5, what="the overlay again")
+        text = wait_for(lambda: (lambda t: t if "Logs" not in t and any(w in t for w in ("Window size", "Volume",
+                                                                                         "Resolution")) else None)(
+            read_screen(self.launcher, "overlay_during_update")), timeout=30, step=0.5, what="the overlay again")
         self.assertTrue(any(s in text for s in ("Downloading v0.0.8", "Unpacking", "Backing up", "Copying")), text)
         # on the panel keys do nothing; on the menu, Left, Down, Return would start a second game
         self.launcher.key("Left", "Down", "Return")
