@@ -267,6 +267,8 @@ TEST_F(game_control, play_starts_the_game_in_the_release_folder)
     ASSERT_TRUE(pump_until([&] { return file_exists(record) && !read_file(record).empty(); }));
     std::string cwd = read_file(record);
     EXPECT_EQ(_stricmp(cwd.c_str(), narrow(dir.path()).c_str()), 0) << cwd << ", not the game's own folder";
+    // the record comes before the window; the end of the test closes the game by its window
+    EXPECT_TRUE(pump_until([] { return game_windows().size() == 1; }));
 }
 
 TEST_F(game_control, two_plays_start_two_games_and_each_end_brings_the_launcher_back)
