@@ -19,17 +19,36 @@ The state folder holds:
                     route     the download route its URL points at (default "dl", see below)
                     digest    "good" (the file's sha256), "bad" (one hex digit changed) or "none" (null)
                     raw       a literal answer body sent instead of the generated one
-  requests.log    one JSON line per request: scheme, method, path, host, accept, agent (plain HTTP
-                  on port 80 answers nothing useful; it is there to log requests that reach it)
+                    silent    true: the query is taken and never answered (the connection is held
+                              until the client goes, at most 300 s)
+                  and, read at every download, the bad networks a package answer goes through
+                  (counted per download answer since control.json last changed):
+                    cut_after     end each answer's body after this many bytes by closing the
+                                  connection (the announced length stays that of the whole answer)
+                    cut_times     only the first this many answers are cut (default: all)
+                    stall_after   stop sending after this many bytes of the body ...
+                    stall_seconds ... for this long, then close the connection
+                    stall_times   only the first this many answers stall (default 1)
+                    ignore_range  true: every answer is a 200 with the whole file
+                    wrong_range   true: a range answer starts one byte later than asked
+                    etag_change   true: the ETag is a new one on every answer, as after a new upload
+                    validator     "etag" (default), "last-modified" or "none": which of ETag and
+                                  Last-Modified the answers carry
+  requests.log    one JSON line per request: scheme, method, path, host, accept, agent, range,
+                  if_range, time (plain HTTP on port 80 answers nothing useful; it is there to log
+                  requests that reach it)
+  sent.log        one JSON line per download answer: path, status, bytes of body sent
 
 Download routes, for any NAME in files/:
-  /dl/NAME         the file, with Content-Length
+  /dl/NAME         the file, with Content-Length, ETag and Last-Modified; "Range: bytes=N-" gives
+                   a 206 of the rest (or a 416 past the end) unless If-Range names another
+                   validator, which gives the whole file
   /moved/NAME      302 to /dl/NAME on the same host
   /elsewhere/NAME  302 to /dl/NAME on the other name of this server (localhost <-> 127.0.0.1)
   /tohttp/NAME     302 to plain http://localhost/dl/NAME, which nothing serves
   /nolength/NAME   the file without Content-Length, ended by closing the connection
   /short/NAME      Content-Length of the whole file, but only its first half, then the connection closes
-  /slow/NAME       the file with Content-Length, 32 KiB every 50 ms
+  /slow/NAME       as /dl/NAME, 32 KiB every 50 ms
 Other paths: /status/NNN answers with that status, /empty is a 200 with an empty body,
 anything else is 404.
 
@@ -39,6 +58,7 @@ waits for a machine-wide lock before it binds.
 import argparse
 import fcntl
 import hashlib
+import email.utils
 import http.server
 import json
 import os
@@ -133,6 +153,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     server_version = "DuskReleaseStandIn/1"
     state = ""
     log_lock = threading.Lock()
+    # download answers given since control.json last changed, which the bad networks count
+    count_lock = threading.Lock()
+    count_epoch = None
+    count = 0
 
     def log_message(self, fmt, *args):
         pass
@@ -140,7 +164,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def record(self):
         line = json.dumps({"scheme": "http" if isinstance(self, PlainHandler) else "https",
                            "method": self.command, "path": self.path, "host": self.headers.get("Host", ""),
-                           "accept": self.headers.get("Accept", ""), "agent": self.headers.get("User-Agent", "")})
+                           "accept": self.headers.get("Accept", ""), "agent": self.headers.get("User-Agent", ""),
+                           "range": self.headers.get("Range", ""), "if_range": self.headers.get("If-Range", ""),
+                           "time": round(time.time(), 3)})
         with self.log_lock, open(os.path.join(self.state, "requests.log"), "a") as f:
             f.write(line + "\n")
 
@@ -167,25 +193,103 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def redirect(self, url):
         self.answer(302, b"", [("Location", url)])
 
-    def send_file(self, path, length=True, upto=None, slow=False):
+    def next_answer(self, control):
+        """The number of this download answer since control.json last changed, from 0."""
+        epoch = json.dumps(control, sort_keys=True)
+        with self.count_lock:
+            if Handler.count_epoch != epoch:
+                Handler.count_epoch, Handler.count = epoch, 0
+            n = Handler.count
+            Handler.count += 1
+        return n
+
+    def log_sent(self, path, status, sent):
+        with self.log_lock, open(os.path.join(self.state, "sent.log"), "a") as f:
+            f.write(json.dumps({"path": path, "status": status, "bytes": sent}) + "\n")
+
+    def send_file(self, path, length=True, upto=None, slow=False, ranges=False):
         size = os.path.getsize(path)
-        self.send_response(200)
+        c = self.control() if ranges else {}
+        n = self.next_answer(c) if ranges else 0
+        mtime = os.path.getmtime(path)
+        etag = '"%x-%x%s"' % (int(mtime * 1000), size, "-%d" % n if c.get("etag_change") else "")
+        modified = email.utils.formatdate(mtime, usegmt=True)
+        validator = c.get("validator", "etag")
+        status, first = 200, 0
+        asked = self.headers.get("Range", "")
+        if_range = self.headers.get("If-Range")
+        if ranges and asked.startswith("bytes=") and asked.endswith("-") and asked[6:-1].isdigit() \
+                and not c.get("ignore_range") and (if_range is None or if_range in (etag, modified)):
+            first = int(asked[6:-1])
+            if first >= size:
+                self.answer(416, b"", [("Content-Range", "bytes */%d" % size)])
+                self.log_sent(self.path, 416, 0)
+                return
+            status = 206
+            if c.get("wrong_range"):
+                first += 1
+        self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
+        if ranges and validator == "etag":
+            self.send_header("ETag", etag)
+        if ranges and validator in ("etag", "last-modified"):
+            self.send_header("Last-Modified", modified)
+        if status == 206:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, size - 1, size))
         if length:
-            self.send_header("Content-Length", str(size))
+            self.send_header("Content-Length", str(size - first))
         self.send_header("Connection", "close")
         self.end_headers()
-        left = size if upto is None else upto
+        left = size - first if upto is None else upto
+        cut = c.get("cut_after") if n < int(c.get("cut_times", 1 << 30)) else None
+        stall = c.get("stall_after") if n < int(c.get("stall_times", 1)) else None
         step = 32768 if slow else BLOCK
-        with open(path, "rb") as f:
-            while left > 0:
-                block = f.read(min(step, left))
-                if not block:
+        sent = 0
+        try:
+            with open(path, "rb") as f:
+                f.seek(first)
+                while left > 0:
+                    want = min(step, left)
+                    for limit in (cut, stall):
+                        if limit is not None and sent < int(limit):
+                            want = min(want, int(limit) - sent)
+                    block = f.read(want)
+                    if not block:
+                        break
+                    self.wfile.write(block)
+                    sent += len(block)
+                    left -= len(block)
+                    if cut is not None and sent >= int(cut):
+                        break
+                    if stall is not None and sent >= int(stall):
+                        self.wfile.flush()
+                        time.sleep(float(c.get("stall_seconds", 60)))
+                        break
+                    if slow:
+                        time.sleep(0.05)
+        except OSError:
+            pass  # the client went away
+        self.log_sent(self.path, status, sent)
+        self.close_connection = True
+        if sent < size - first and upto is None:
+            # a cut: end the connection at once, the way a dropped network does
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def hold_silent(self):
+        """Takes the query and never answers: waits for the client to go, at most 300 s."""
+        self.connection.settimeout(1)
+        end = time.time() + 300
+        while time.time() < end:
+            try:
+                if not self.connection.recv(1):
                     break
-                self.wfile.write(block)
-                left -= len(block)
-                if slow:
-                    time.sleep(0.05)
+            except socket.timeout:
+                continue
+            except (OSError, ssl.SSLError):
+                break
         self.close_connection = True
 
     def do_GET(self):
@@ -193,6 +297,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = self.path.split("?")[0]
         if path == LATEST:
             c = self.control()
+            if c.get("silent"):
+                self.hold_silent()
+                return
             if c.get("delay"):
                 time.sleep(float(c["delay"]))
             status = int(c.get("status", 200))
@@ -225,13 +332,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif not os.path.isfile(file):
             self.answer(404, b"no such file")
         elif route == "dl":
-            self.send_file(file)
+            self.send_file(file, ranges=True)
         elif route == "nolength":
             self.send_file(file, length=False)
         elif route == "short":
             self.send_file(file, upto=os.path.getsize(file) // 2)
         elif route == "slow":
-            self.send_file(file, slow=True)
+            self.send_file(file, slow=True, ranges=True)
         else:
             self.answer(404, b"no such route")
 

@@ -67,11 +67,16 @@ std::wstring estimate_text(double done, double total, uint32_t elapsed_ms)
     double r = t * (total - done) / done;  // seconds left, if the rate so far holds
     // beyond 99 hours the rate says nothing worth showing
     if (!(r <= 99 * 3600.0)) return {};
+    return L"   " + time_left_text(r);
+}
+
+std::wstring time_left_text(double seconds)
+{
     wchar_t buf[64];
-    if (r >= 90)
-        swprintf(buf, 64, L"   about %d minutes left", (int)std::floor(r / 60.0 + 0.5));
+    if (seconds >= 90)
+        swprintf(buf, 64, L"about %d minutes left", (int)std::floor(seconds / 60.0 + 0.5));
     else
-        swprintf(buf, 64, L"   under 2 minutes left");
+        swprintf(buf, 64, L"under 2 minutes left");
     return buf;
 }
 

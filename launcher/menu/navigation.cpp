@@ -6,6 +6,7 @@
 #include "menu/package_browser.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "update/download.h"
 #include <shobjidl.h>
 
 int32_t g_choice_setting = 0;
@@ -123,6 +124,7 @@ void on_key(Key k)
         on_choice_key(k);
         break;
     case Mode::Updating:
+        if (k == Key::Back) ask_stop_update(false);  // only while the download can stop
         break;
     case Mode::Browse:
         on_browser_key(k);

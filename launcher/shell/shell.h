@@ -82,5 +82,6 @@ void click_browser_at(int x, int y);
 void come_back_from_game();
 // WM_CLOSE while installing asks first.
 void ask_stop_and_quit();
-// WM_CLOSE: asks first while installing or while an update changes the release folder.
+// WM_CLOSE: asks first while installing, while a download can be stopped, or while an update
+// changes the release folder; closes the window otherwise.
 void ask_before_closing();

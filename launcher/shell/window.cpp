@@ -8,6 +8,7 @@
 #include "menu/package_browser.h"
 #include "render/render.h"
 #include "update/update.h"
+#include "update/download.h"
 #include <dwmapi.h>
 #include <windowsx.h>
 
@@ -90,6 +91,7 @@ void ask_before_closing()
     if (g_mode == Mode::Installing) ask_stop_and_quit();
     // the copy cannot be stopped halfway: quitting leaves whatever it has not yet replaced
     else if (update_applying()) confirm(L"Quit during the update?", kQuitUpdateText, [] { DestroyWindow(g_hwnd); });
+    else if (download_can_be_stopped()) ask_stop_update(true);
     else DestroyWindow(g_hwnd);
 }
 

@@ -3,6 +3,7 @@
 // not change meanwhile. It reports only through g_upd.
 #include "update/apply.h"
 #include "update/update.h"
+#include "update/download.h"
 #include "shell/shell.h"
 #include <windows.h>
 #include <winhttp.h>
@@ -168,10 +169,21 @@ void prepare_update_folder()
     CreateDirectoryW(update_folder().c_str(), nullptr);
 }
 
+// The result of a download the user stopped: the panel goes, nothing is said.
+static void post_stopped()
+{
+    std::lock_guard<std::mutex> lock(g_upd.mutex);
+    g_upd.running = false;
+    g_upd.downloading = false;
+    g_upd.finished = true;
+    g_upd.ok = false;
+    g_upd.stopped = true;
+}
+
 static void update_thread(std::wstring url, std::wstring tag, std::wstring digest)
 {
     std::wstring folder = update_folder();
-    prepare_update_folder();
+    prepare_download_folder(url);
     post_status(L"Downloading " + tag);
 
     std::wstring host, path, error;
@@ -179,8 +191,27 @@ static void update_thread(std::wstring url, std::wstring tag, std::wstring diges
         update_fail(L"The release has no Windows package.");
         return;
     }
-    http_get(host, path, error, folder + L"\\release.zip", true);
-    if (error.empty()) apply_package(tag, digest, exe_path(), error);
+    DownloadEnd end = download_package(host, path, url, L"Downloading " + tag, error);
+    if (end == DownloadEnd::stopped) {
+        post_stopped();
+        return;
+    }
+    if (end == DownloadEnd::done) {
+        bool stop;
+        {
+            // from here on the update goes to its end: a Stop that came first still counts
+            std::lock_guard<std::mutex> lock(g_upd.mutex);
+            stop = g_download_stop;
+            g_upd.applying = !stop;
+            g_upd.downloading = false;
+        }
+        if (stop) {
+            post_stopped();
+            return;
+        }
+        apply_package(tag, digest, exe_path(), error);
+        forget_download();
+    }
     if (!error.empty()) {
         update_fail(error);
         return;
@@ -194,5 +225,6 @@ static void update_thread(std::wstring url, std::wstring tag, std::wstring diges
 
 void start_update_thread(const std::wstring& url, const std::wstring& tag, const std::wstring& digest)
 {
+    g_download_stop = false;
     std::thread(update_thread, url, tag, digest).detach();
 }

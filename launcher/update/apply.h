@@ -24,6 +24,8 @@ extern void (*g_after_copy)(const std::wstring& dst);
 // Removes a folder and everything in it. A junction or symbolic link met on the way is
 // removed itself; what it points at is left alone.
 void remove_folder(const std::wstring& dir);
+// Removes everything directly inside dir but the entries named in keep (compared without case).
+void empty_folder_except(const std::wstring& dir, const std::vector<std::wstring>& keep);
 
 // --- unpacking (update/unpack.cpp) ---
 // Unpacks a zip archive into folder. False when the archive cannot be read, an entry is

@@ -2,6 +2,7 @@
 // is doing and, during the download, how far it has got.
 #include "update/update.h"
 #include "render/render.h"
+#include "install/install.h"
 #include <cstdio>
 
 float download_fraction(double done, double total)
@@ -10,13 +11,19 @@ float download_fraction(double done, double total)
     return p > 1 ? 1 : p > 0 ? p : 0;  // also a NaN to 0
 }
 
-std::wstring download_amounts(double done, double total)
+std::wstring download_amounts(double done, double total, double rate)
 {
     // binary megabytes, rounded to whole ones by the format
     wchar_t a[64], b[64];
     swprintf(a, 64, L"%.0f MB", done / 1048576);
     swprintf(b, 64, L"%.0f MB", total / 1048576);
-    return std::wstring(a) + L" of " + b;
+    std::wstring text = std::wstring(a) + L" of " + b;
+    if (!(rate > 0)) return text;
+    wchar_t r[64];
+    swprintf(r, 64, L" \u00b7 %.1f MB/s", rate / 1048576);
+    text += r;
+    if (total > done) text += L" \u00b7 " + time_left_text((total - done) / rate);
+    return text;
 }
 
 void draw_update_panel()
@@ -27,6 +34,7 @@ void draw_update_panel()
     draw_text(g_upd.status, f_body, 330, 322, 950, 348, kPanelText);
     if (g_upd.bytes_total > 0) {
         draw_bar(330, 362, 950, 372, download_fraction(g_upd.bytes_done, g_upd.bytes_total));
-        draw_text(download_amounts(g_upd.bytes_done, g_upd.bytes_total), f_small, 330, 380, 950, 402, kPanelSecondary);
+        double rate = g_upd.rate.rate(GetTickCount64());
+        draw_text(download_amounts(g_upd.bytes_done, g_upd.bytes_total, rate), f_small, 330, 380, 950, 402, kPanelSecondary);
     }
 }

@@ -2,6 +2,7 @@
 // picks the Windows package, the small JSON reader it uses, the installed version and how
 // versions compare, and what the main loop does with the results the update workers post.
 #include "update/update.h"
+#include "update/download.h"
 #include "install/install.h"
 #include "menu/navigation.h"
 #include "shell/shell.h"
@@ -243,6 +244,9 @@ void check_for_updates()
         g_upd.notes.clear();
         g_upd.bytes_done = 0;
         g_upd.bytes_total = 0;
+        g_upd.applying = false;
+        g_upd.downloading = false;
+        g_upd.stopped = false;
         g_upd.running = true;
         g_upd.status = L"Checking for updates";
     }
@@ -294,6 +298,10 @@ void apply_update()
         g_upd.finished = false;
         g_upd.applying = false;
         g_upd.error.clear();
+        g_upd.applying = false;
+        g_upd.downloading = true;
+        g_upd.stopped = false;
+        g_upd.rate = RateMeter();
     }
     g_mode = Mode::Updating;
     start_update_thread(url, tag, digest);
@@ -303,8 +311,18 @@ void apply_update()
 
 void poll_update()
 {
-    bool ok;
+    bool ok, stopped, running;
     std::wstring status, error, latest, url;
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        running = g_upd.running;
+        stopped = g_upd.finished && g_upd.stopped;
+        if (stopped) g_upd.finished = false;
+    }
+    // a question asked over the panel returns to it, and goes once it no longer applies
+    drop_stale_stop_question();
+    if (g_mode == Mode::Menu && running && !g_download_stop) g_mode = Mode::Updating;
+    if (stopped) return;  // Yes to "Stop the update?" has already gone back to the menu
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         if (!g_upd.finished) return;

@@ -135,3 +135,18 @@ void remove_folder(const std::wstring& dir)
     if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return;
     remove_entry(dir, attrs);
 }
+
+void empty_folder_except(const std::wstring& dir, const std::vector<std::wstring>& keep)
+{
+    WIN32_FIND_DATAW fd;
+    HANDLE h = find_first(dir, fd);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring name = fd.cFileName;
+        if (is_dot_entry(fd.cFileName) ||
+            std::any_of(keep.begin(), keep.end(), [&](const std::wstring& k) { return same_name_ignoring_case(k, name); }))
+            continue;
+        remove_entry(dir + L"\\" + name, fd.dwFileAttributes);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+}

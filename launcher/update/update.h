@@ -1,6 +1,7 @@
 // Updates: the HTTPS client, the release check, applying a release with a save backup,
 // and the update panel.
 #pragma once
+#include "update/resume.h"
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -21,6 +22,10 @@ struct UpdateState {
     std::wstring notes;
     double bytes_done = 0;
     double bytes_total = 0;
+    bool applying = false;     // the update thread has begun unpacking: nothing may stop it now
+    bool downloading = false;  // the update thread (not the check) runs and has not begun unpacking
+    bool stopped = false;      // the posted result is a download the user stopped: nothing to say
+    RateMeter rate;            // the download's rate; empty while a retry waits
 };
 
 extern UpdateState g_upd;
@@ -73,5 +78,6 @@ uint64_t tree_hash(const std::wstring& dir, const std::wstring& rel);
 void draw_update_panel();
 // How much of the bar is filled: done / total, 0 to 1.
 float download_fraction(double done, double total);
-// "12 MB of 85 MB", in whole binary megabytes.
-std::wstring download_amounts(double done, double total);
+// "12 MB of 85 MB", in whole binary megabytes; with a rate (bytes per second, 0 for none)
+// "120 MB of 512 MB · 8.4 MB/s · about 5 minutes left".
+std::wstring download_amounts(double done, double total, double rate = 0);

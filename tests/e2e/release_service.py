@@ -3,6 +3,7 @@ by CTest around the tests that say "ctest: release server"): what its next lates
 answer looks like, the packages it serves, and the requests it has seen."""
 import json
 import os
+import time
 import zipfile
 
 from harness import BUILD, LAUNCHER_EXE
@@ -13,9 +14,22 @@ FILES = STATE / "files"
 
 
 def set_answer(**control):
-    """The next latest-release answers: tag, status, windows, route, digest, delay, raw, package."""
+    """The next latest-release answers: tag, status, windows, route, digest, delay, raw, package,
+    silent; and the bad networks downloads go through: cut_after, cut_times, stall_after,
+    stall_seconds, stall_times, ignore_range, wrong_range, etag_change, validator. Each call
+    starts the count of download answers the bad networks go by afresh."""
     STATE.mkdir(parents=True, exist_ok=True)
+    control.setdefault("epoch", time.time_ns())
     (STATE / "control.json").write_text(json.dumps(control))
+
+
+def sent():
+    """One dict per download answer the service gave, oldest first: path, status, bytes."""
+    try:
+        lines = (STATE / "sent.log").read_text().splitlines()
+    except OSError:
+        return []
+    return [json.loads(line) for line in lines if line.strip()]
 
 
 def requests():

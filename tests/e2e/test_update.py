@@ -214,7 +214,8 @@ class BadAnswers(unittest.TestCase):
     def run_case(self, name, expect, answer, package=True):
         release = make_release("0.0.7", installed=True)
         release.write("gamedata/slot1.sav", b"save one")
-        launcher = Launcher(release).start()
+        # a package cut short is tried 5 more times: with waits of 0.1 to 1.6 s here
+        launcher = Launcher(release, env={"DUSK_NET_RETRY_FIRST_MS": "100"}).start()
         try:
             if package:
                 service.make_package("0.0.8")

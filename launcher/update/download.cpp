@@ -1,0 +1,316 @@
+// The package download of the update thread: up to 5 retries after a drop, each asking only
+// for the missing bytes (Range with If-Range on the first answer's validator); the record
+// beside the part that lets a later update go on from it; and "Stop the update?".
+#include "update/download.h"
+#include "update/apply.h"
+#include "update/http.h"
+#include "update/resume.h"
+#include "update/update.h"
+#include "menu/navigation.h"
+#include "shell/shell.h"
+#include <windows.h>
+#include <thread>
+
+std::atomic<bool> g_download_stop{false};
+
+static const wchar_t* const kStopTitle = L"Stop the update?";
+static const wchar_t* const kStopText =
+    L"Nothing has changed yet. The part already downloaded is kept, and the next update goes on from there.";
+static const uint64_t kRecordEveryMs = 1000;
+
+std::wstring download_part() { return update_folder() + L"\\release.zip"; }
+std::wstring download_record() { return update_folder() + L"\\release.resume"; }
+
+// ============================================================================
+// files
+// ============================================================================
+
+static std::string utf8(const std::wstring& w)
+{
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), (int)w.size(), nullptr, 0, nullptr, nullptr);
+    std::string out((size_t)(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), (int)w.size(), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+static uint64_t file_length(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d) || (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    return ((uint64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow;
+}
+
+static bool load_record(ResumeRecord& r)
+{
+    HANDLE f = CreateFileW(download_record().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    char buf[8192];
+    DWORD got = 0;
+    BOOL ok = ReadFile(f, buf, sizeof buf, &got, nullptr);
+    CloseHandle(f);
+    return ok && got < sizeof buf && read_resume_record(std::string(buf, got), r);
+}
+
+// Written beside and then renamed over the old one, so a crash leaves the old record or
+// the new one, never half of one.
+static void save_record(const ResumeRecord& r)
+{
+    std::string text = write_resume_record(r);
+    std::wstring temp = download_record() + L".new";
+    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD wrote = 0;
+    BOOL ok = WriteFile(f, text.data(), (DWORD)text.size(), &wrote, nullptr) && wrote == text.size();
+    CloseHandle(f);
+    if (ok) MoveFileExW(temp.c_str(), download_record().c_str(), MOVEFILE_REPLACE_EXISTING);
+    else DeleteFileW(temp.c_str());
+}
+
+void prepare_download_folder(const std::wstring& url)
+{
+    ResumeRecord r;
+    bool ours = load_record(r) && r.url == utf8(url);
+    if (!ours) {
+        prepare_update_folder();
+        return;
+    }
+    CreateDirectoryW((g_root + L"\\cache").c_str(), nullptr);
+    empty_folder_except(update_folder(), {L"release.zip", L"release.resume"});
+}
+
+void forget_download()
+{
+    DeleteFileW(download_record().c_str());
+    DeleteFileW(download_part().c_str());
+}
+
+// ============================================================================
+// the download
+// ============================================================================
+
+// One download: what the tries know of the package and of the part on disk.
+struct Download {
+    std::string url;
+    std::wstring status_text;
+    uint64_t size = 0;       // the whole package's length, 0 while unknown
+    std::string validator;   // what a resumed request names in If-Range
+    uint64_t held = 0;       // the part's bytes that are the package's
+    uint64_t recorded_at = 0;
+};
+
+static bool resumable(const Download& d) { return d.size > 0 && !d.validator.empty(); }
+
+static void record(Download& d)
+{
+    d.recorded_at = GetTickCount64();
+    if (!resumable(d)) {
+        DeleteFileW(download_record().c_str());
+        return;
+    }
+    save_record({d.url, d.size, d.validator, d.held});
+}
+
+static void show_progress(const Download& d, bool fresh_rate)
+{
+    std::lock_guard<std::mutex> lock(g_upd.mutex);
+    g_upd.bytes_done = (double)d.held;
+    g_upd.bytes_total = (double)d.size;
+    if (fresh_rate) g_upd.rate.start(GetTickCount64(), (double)d.held);
+    else g_upd.rate.add(GetTickCount64(), (double)d.held);
+}
+
+enum class Try { done, dropped, refetch, failed, stopped };
+
+// One request for the bytes from d.held on (all of them when held is 0), appended to the part.
+static Try one_try(Download& d, const std::wstring& host, const std::wstring& path, std::wstring& error,
+                   bool& answered)
+{
+    const NetBounds& b = net_bounds();
+    HANDLE out = INVALID_HANDLE_VALUE;
+    bool refetch = false;
+    HttpCall call;
+    call.connect_ms = b.connect_ms;
+    call.silence_ms = b.silence_ms;
+    call.stop = &g_download_stop;
+    uint64_t offset = d.held;
+    if (offset > 0)
+        call.headers = L"Range: bytes=" + std::to_wstring(offset) + L"-\r\nIf-Range: " +
+                       std::wstring(d.validator.begin(), d.validator.end()) + L"\r\n";
+
+    call.on_answer = [&](const HttpAnswer& a) {
+        answered = true;
+        RangeAnswer verdict = judge_range_answer(a.status, offset, d.size, a.content_range);
+        // a service that ignored If-Range but names another ETag sends other bytes
+        if (verdict == RangeAnswer::append && !a.etag.empty() && !d.validator.empty() && d.validator[0] == '"' &&
+            a.etag != d.validator)
+            verdict = RangeAnswer::refetch;
+        switch (verdict) {
+        case RangeAnswer::refuse:
+            error = L"The update server answered " + std::to_wstring(a.status) + L".";
+            return false;
+        case RangeAnswer::refetch:
+            refetch = true;
+            return false;
+        case RangeAnswer::restart:
+            d.held = 0;
+            d.size = a.length;
+            d.validator = range_validator(a.etag, a.last_modified);
+            out = CreateFileW(download_part().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+            break;
+        case RangeAnswer::append:
+            out = CreateFileW(download_part().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+            if (out != INVALID_HANDLE_VALUE) {
+                // whatever lies past the bytes the record vouches for goes
+                LARGE_INTEGER at;
+                at.QuadPart = (LONGLONG)d.held;
+                if (!SetFilePointerEx(out, at, nullptr, FILE_BEGIN) || !SetEndOfFile(out)) {
+                    CloseHandle(out);
+                    out = INVALID_HANDLE_VALUE;
+                }
+            }
+            break;
+        }
+        if (out == INVALID_HANDLE_VALUE) {
+            error = L"Could not write the download.";
+            return false;
+        }
+        record(d);
+        show_progress(d, true);
+        return true;
+    };
+    call.on_bytes = [&](const char* data, size_t n) {
+        DWORD wrote = 0;
+        if (!WriteFile(out, data, (DWORD)n, &wrote, nullptr) || wrote != n) {
+            error = L"Could not write the download.";
+            return false;
+        }
+        d.held += n;
+        show_progress(d, false);
+        if (GetTickCount64() - d.recorded_at >= kRecordEveryMs) record(d);
+        return true;
+    };
+
+    HttpAnswer answer;
+    HttpEnd end = http_request(host, path, call, answer);
+    if (out != INVALID_HANDLE_VALUE) {
+        CloseHandle(out);
+        record(d);
+    }
+    if (end == HttpEnd::stopped) return Try::stopped;
+    if (!error.empty()) return Try::failed;
+    if (end == HttpEnd::no_session) {
+        error = L"No internet access.";
+        return Try::failed;
+    }
+    if (refetch) return Try::refetch;
+    // without a length a body that ends is taken as whole, as a plain download would
+    bool whole = d.size > 0 ? d.held >= d.size : end == HttpEnd::complete;
+    return whole ? Try::done : Try::dropped;
+}
+
+static void show_status(const std::wstring& text)
+{
+    std::lock_guard<std::mutex> lock(g_upd.mutex);
+    g_upd.status = text;
+}
+
+// The wait before retry n, counted down on the status line; false when Stop came meanwhile.
+static bool wait_for_retry(int n)
+{
+    uint32_t wait = retry_wait_ms(n, net_bounds().retry_first_ms);
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.rate = RateMeter();  // no rate while nothing can arrive
+    }
+    uint64_t end = GetTickCount64() + wait;
+    for (;;) {
+        if (g_download_stop) return false;
+        uint64_t now = GetTickCount64();
+        if (now >= end) return true;
+        show_status(retry_status((uint32_t)(end - now), n));
+        Sleep((DWORD)std::min<uint64_t>(50, end - now));
+    }
+}
+
+DownloadEnd download_package(const std::wstring& host, const std::wstring& path, const std::wstring& url,
+                             const std::wstring& status_text, std::wstring& error)
+{
+    Download d;
+    d.url = utf8(url);
+    d.status_text = status_text;
+    ResumeRecord r;
+    if (load_record(r)) {
+        d.held = resume_offset(r, d.url, file_length(download_part()));
+        if (d.held > 0) {
+            d.size = r.size;
+            d.validator = r.validator;
+        }
+    }
+    if (d.held == 0) forget_download();
+
+    bool answered = false;
+    for (int retry = 0;;) {
+        if (g_download_stop) return DownloadEnd::stopped;
+        if (retry > 0) show_status(status_text);
+        Try t = one_try(d, host, path, error, answered);
+        switch (t) {
+        case Try::done:
+            return DownloadEnd::done;
+        case Try::failed:
+            return DownloadEnd::failed;
+        case Try::stopped:
+            return DownloadEnd::stopped;
+        case Try::refetch:
+        case Try::dropped:
+            break;
+        }
+        if (retry == kRetries) {
+            error = answered ? L"The download was cut short." : L"Could not reach GitHub. Check your internet connection.";
+            return DownloadEnd::failed;
+        }
+        retry++;
+        // bytes that no validator ties to the same file cannot be built on
+        if (t == Try::refetch || !resumable(d)) d.held = 0;
+        if (t == Try::dropped && !wait_for_retry(retry)) return DownloadEnd::stopped;
+    }
+}
+
+// ============================================================================
+// stopping
+// ============================================================================
+
+bool download_can_be_stopped()
+{
+    std::lock_guard<std::mutex> lock(g_upd.mutex);
+    return g_upd.running && g_upd.downloading && !g_upd.applying;
+}
+
+// Yes: under the record's lock, so the update thread either sees the stop before it
+// begins unpacking or has begun and the stop is refused.
+static bool stop_download()
+{
+    std::lock_guard<std::mutex> lock(g_upd.mutex);
+    if (!g_upd.running || !g_upd.downloading || g_upd.applying) return false;
+    g_download_stop = true;
+    return true;
+}
+
+void ask_stop_update(bool then_quit)
+{
+    if (!download_can_be_stopped()) return;
+    confirm(kStopTitle, kStopText, [then_quit] {
+        bool stopped = stop_download();
+        if (then_quit && stopped) DestroyWindow(g_hwnd);
+        else if (!stopped && update_running()) g_mode = Mode::Updating;
+    });
+}
+
+void drop_stale_stop_question()
+{
+    if (g_mode == Mode::Confirm && g_msg_title == kStopTitle && !download_can_be_stopped()) g_mode = Mode::Menu;
+}
