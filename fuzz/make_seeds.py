@@ -175,11 +175,29 @@ def zips():
     yield zip_bytes(lambda b: zipfile.ZipFile(b, "w").close())  # empty archive
 
 
+# records beside a part, as the launcher writes them and as a crash or a hand may leave them,
+# and Content-Range values of range answers
+DOWNLOAD_RECORDS = [
+    b"DuskLauncher download 1\nurl=https://localhost/dl/DuskCellforge-v0.0.8-windows-x64.zip\n"
+    b"size=8388608\nvalidator=\"18f2a-800000\"\nbytes=3145728\n",
+    b"DuskLauncher download 1\r\nurl=https://x/y-windows-x64.zip\r\nsize=10\r\n"
+    b"validator=Thu, 31 Dec 2026 10:00:00 GMT\r\nbytes=10\r\n",
+    b"DuskLauncher download 1\nurl=\nsize=0\nvalidator=\nbytes=0\n",
+    b"DuskLauncher download 1\nurl=u\nsize=10\nvalidator=v\nbytes=11\n",
+    b"DuskLauncher download 1\nurl=u\nsize=18446744073709551615\nvalidator=v\nbytes=1",
+    b"bytes 100-199/200",
+    b"bytes */200",
+    b"bytes 0-18446744073709551614/18446744073709551615",
+    b" bytes  5-9/10 ",
+]
+
+
 def main():
     out = Path(sys.argv[1])
     seeds = {
         "config_value": [bytes([i]) + utf16(v) for i, v in CONFIG_VALUES],
         "ini_edit": CONFIG_FILE_SEEDS,
+        "download_resume": DOWNLOAD_RECORDS,
         "install_state": INSTALL_STATES,
         "installer_output": TRANSCRIPTS,
         "release_answer": list(release_answers()),

@@ -1,10 +1,14 @@
 // Benchmark driver: downloads one URL path with the launcher's own http_get, the way the
 // update does (to a file, with progress), and prints what it took. With --bare it runs the
 // plainest WinHTTP loop instead (1 MiB reads, no progress), the floor any WinHTTP client
-// meets on this machine.
+// meets on this machine. With --update it runs the update thread's download instead, with
+// its retries and resumption, into ROOT\cache\update\release.zip.
 // usage: http_fetch.exe [--bare] HOST PATH OUTFILE
+//        http_fetch.exe --update HOST PATH URL ROOT
 // prints: bytes=N seconds=S peak_working_set=B peak_private=B error=TEXT
 #include "update/update.h"
+#include "update/download.h"
+#include "shell/shell.h"
 #include <windows.h>
 #include <winhttp.h>
 #include <psapi.h>
@@ -43,13 +47,18 @@ static double bare_get(const wchar_t* host, const wchar_t* path, const wchar_t* 
 int wmain(int argc, wchar_t** argv)
 {
     bool bare = argc > 1 && wcscmp(argv[1], L"--bare") == 0;
-    if (bare) {
+    bool update = argc > 1 && wcscmp(argv[1], L"--update") == 0;
+    if (bare || update) {
         argv++;
         argc--;
     }
-    if (argc < 4) {
-        fwprintf(stderr, L"usage: http_fetch [--bare] HOST PATH OUTFILE\n");
+    if (argc < 4 || (update && argc < 5)) {
+        fwprintf(stderr, L"usage: http_fetch [--bare] HOST PATH OUTFILE | --update HOST PATH URL ROOT\n");
         return 2;
+    }
+    if (update) {
+        g_root = argv[4];
+        prepare_download_folder(argv[3]);
     }
     LARGE_INTEGER freq, t0, t1;
     QueryPerformanceFrequency(&freq);
@@ -58,6 +67,10 @@ int wmain(int argc, wchar_t** argv)
     double bytes = 0;
     if (bare) {
         bytes = bare_get(argv[1], argv[2], argv[3], error);
+    } else if (update) {
+        download_package(argv[1], argv[2], argv[3], L"Downloading", error);
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        bytes = g_upd.bytes_done;
     } else {
         http_get(argv[1], argv[2], error, argv[3], true);
         std::lock_guard<std::mutex> lock(g_upd.mutex);

@@ -86,6 +86,7 @@ bool read_resume_record(const std::string& text, ResumeRecord& out)
         std::string line = text.substr(at, end - at);
         at = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find('\r') != std::string::npos) return false;  // no field holds one
         if (head) {
             if (line != kRecordHead) return false;
             head = false;

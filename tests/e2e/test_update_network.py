@@ -96,7 +96,8 @@ class Resume(unittest.TestCase):
         package = service.make_package("0.0.8", padding=8 * MB)
         size = package.stat().st_size
         service.set_answer(cut_after=3 * MB, cut_times=2)
-        self.update = Update().start()
+        self.update = Update()
+        self.update.start()
         self.update.accept("resume_cut_twice")
         self.update.wait_applied()
         asked = downloads()
@@ -109,7 +110,8 @@ class Resume(unittest.TestCase):
         package = service.make_package("0.0.8", padding=4 * MB)
         size = package.stat().st_size
         service.set_answer(cut_after=2 * MB, cut_times=1, ignore_range=True)
-        self.update = Update().start()
+        self.update = Update()
+        self.update.start()
         self.update.accept("resume_ignored_range")
         self.update.wait_applied()
         self.assertEqual(downloads()[1]["range"], "bytes=%d-" % (2 * MB))
@@ -118,7 +120,8 @@ class Resume(unittest.TestCase):
     def test_a_new_upload_between_tries_starts_the_file_again_and_the_digest_passes(self):
         service.make_package("0.0.8", padding=4 * MB)
         service.set_answer(cut_after=2 * MB, cut_times=1, etag_change=True, digest="good")
-        self.update = Update().start()
+        self.update = Update()
+        self.update.start()
         self.update.accept("resume_new_etag")
         self.update.wait_applied()
         first, second = downloads()[:2]
@@ -128,7 +131,8 @@ class Resume(unittest.TestCase):
     def test_a_206_for_other_bytes_is_dropped_and_the_file_fetched_whole(self):
         service.make_package("0.0.8", padding=4 * MB)
         service.set_answer(cut_after=2 * MB, cut_times=1, wrong_range=True, digest="good")
-        self.update = Update().start()
+        self.update = Update()
+        self.update.start()
         self.update.accept("resume_wrong_range")
         self.update.wait_applied()
         self.assertEqual([q["range"] for q in downloads()], ["", "bytes=%d-" % (2 * MB), ""])
@@ -137,7 +141,8 @@ class Resume(unittest.TestCase):
         package = service.make_package("0.0.8", padding=8 * MB)
         size = package.stat().st_size
         service.set_answer(cut_after=MB // 2)
-        u = self.update = Update().start()
+        u = self.update = Update()
+        self.update.start()
         u.accept("resume_all_cut_offer")
         wait_for(lambda: screen_says(u.launcher, "resume_all_cut", "The download was cut short."), timeout=60,
                  step=0.5, what="the cut-short message")
@@ -165,7 +170,8 @@ class Resume(unittest.TestCase):
         u.wait_applied()
         self.assertEqual(downloads()[0]["range"], "bytes=%d-" % held)
         self.assertEqual(package_bytes_sent(), size - held)
-        self.assertFalse(u.release.exists("cache/update"), "the part and its record go with the update folder")
+        # the part and its record go with the update folder, once the saves are checked
+        wait_for(lambda: not u.release.exists("cache/update"), timeout=30, what="the update folder to go")
 
     def test_a_part_left_from_another_url_is_removed_and_not_used(self):
         service.make_package("0.0.8", padding=2 * MB)
@@ -193,7 +199,8 @@ class Bounds(unittest.TestCase):
     def test_a_silent_release_service_gives_the_message_within_45_s_and_the_menu_works_again(self):
         service.make_package("0.0.8")
         service.set_answer(silent=True)
-        u = self.update = Update(env={}).start()  # the real bounds
+        u = self.update = Update(env={})  # the real bounds
+        u.start()
         u.launcher.key("Right", "Right", "Right", "Right", "Right")
         u.launcher.key("Down", "Down", "Return")
         asked = time.monotonic()
@@ -209,7 +216,8 @@ class Bounds(unittest.TestCase):
     def test_a_silent_package_body_counts_as_a_drop_and_is_retried(self):
         service.make_package("0.0.8", padding=3 * MB)
         service.set_answer(stall_after=MB, stall_seconds=30, stall_times=1)
-        u = self.update = Update().start()
+        u = self.update = Update()
+        self.update.start()
         u.accept("silent_body")
         u.wait_applied()
         first, second = downloads()[:2]
@@ -236,7 +244,8 @@ class Stop(unittest.TestCase):
     def test_stop_during_the_download_keeps_the_part_and_changes_nothing(self):
         service.make_package("0.0.8", padding=20 * MB)
         service.set_answer(route="slow")
-        u = self.update = Update().start()
+        u = self.update = Update()
+        self.update.start()
         before = self.game_folder()
         u.accept("stop_offer")
         part = u.release.path("cache/update/release.zip")
@@ -273,7 +282,8 @@ class Stop(unittest.TestCase):
     def test_closing_the_window_during_the_download_asks_first(self):
         service.make_package("0.0.8", padding=20 * MB)
         service.set_answer(route="slow")
-        u = self.update = Update().start()
+        u = self.update = Update()
+        self.update.start()
         u.accept("close_offer")
         part = u.release.path("cache/update/release.zip")
         wait_for(lambda: part.exists() and part.stat().st_size > MB, timeout=30, what="the download")
@@ -295,7 +305,8 @@ class Stop(unittest.TestCase):
     def test_back_once_unpacking_has_begun_does_nothing(self):
         # thousands of small files make the unpacking and the copy last
         service.make_package("0.0.8", extra={"assets/f%d.dat" % i: b"%d" % i * 50 for i in range(4000)})
-        u = self.update = Update().start()
+        u = self.update = Update()
+        self.update.start()
         u.accept("unpack_offer")
         unpacked = u.release.path("cache/update/x")
         wait_for(unpacked.exists, timeout=60, step=0.02, what="the unpacking to begin")

@@ -118,6 +118,8 @@ TEST(resume_record, a_missing_or_damaged_record_is_not_read)
         {head + "url=u\nsize=10\nvalidator=v\nbytes=1\nextra=1\n", false},
         {head + "url=u\nsize=10\nvalidator=v\nbytes=1\njunk\n", false},
         {std::string("\0\xff\xfe", 3), false},
+        {head + "url=u\nsize=10\nvalidator=v\r\r\nbytes=1\n", false},  // a CR in a field
+        {head + "url=u\rv\nsize=10\nvalidator=v\nbytes=1\n", false},
     };
     for (const Case& c : cases) {
         ResumeRecord r = sample_record();
