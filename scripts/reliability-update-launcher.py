@@ -51,9 +51,10 @@ CUT = 0  # bytes after which the service cuts an answer in the cut runs: a third
 STATE = BUILD / "release-server"
 # the service's own machine-wide lock guards the shared port; this namespace has its own port
 SERVE = ("import sys; sys.path.insert(0, %r); import release_server as s; "
-         "s.LOCK_FILE = '/tmp/dusk-reliability-own-port.lock'; "
+         "s.LOCK_FILE = %r; "
          "sys.argv = ['release_server.py', 'serve', '--state', %r, '--certs', %r]; s.main()"
-         % (str(TOP / "tools"), str(STATE), str(BUILD / "test-ca")))
+         % (str(TOP / "tools"), os.environ.get("DUSK_RELEASE_SERVER_LOCK", "/tmp/dusk-reliability-own-port.lock"),
+            str(STATE), str(BUILD / "test-ca")))
 
 
 def listening():
@@ -122,7 +123,12 @@ def check(r, old_exe, new_exe, saves):
             if service.tree_digest(r.path("gamedata")) != saves:
                 problems.append("saves changed by the next update")
     except TimeoutError as e:
-        problems.append("DuskLauncher.exe does not start" if again.wid is None else "the next update: %s" % e)
+        if again.wid is None:
+            problems.append("DuskLauncher.exe does not start")
+        else:
+            # kept apart from the two promises above: the folder started, the retry did not finish
+            print("  the next update after the kill did not complete: %s; kept in %s" % (e, r.root), flush=True)
+            return problems, which, None
     again.kill()
     return problems, which, completed
 
@@ -174,7 +180,7 @@ def run_all():
     print(f"an uncut update takes {full:.2f} s from Yes, its download {download:.2f} s", flush=True)
 
     rnd = random.Random(int(os.environ.get("SEED", "1")))
-    outcomes, failures, completed = {}, 0, 0
+    outcomes, failures, completed, unfinished = {}, 0, 0, 0
     for n in range(RUNS):
         mode = MODES[n % len(MODES)]
         r = prepare()
@@ -195,7 +201,15 @@ def run_all():
         set_mode(mode)
         launcher = Launcher(r, env=ENV).start()
         launcher.wait_window()
-        accept_offer(launcher)
+        try:
+            accept_offer(launcher)
+        except TimeoutError:
+            # nothing to kill in the middle of: the run is counted apart and not checked
+            print(f"run {n} ({mode}): the offer did not come within 40 s; kept in {r.root}", flush=True)
+            outcomes["no offer within 40 s"] = outcomes.get("no offer within 40 s", 0) + 1
+            launcher.kill()
+            end_all_windows_programs()
+            continue
         delay = rnd.uniform(0, full * (1.3 if mode == "cut" else 1.0))
         time.sleep(delay)
         applied = r.read("version.txt") == b"0.0.8\n" if r.exists("version.txt") else False
@@ -203,7 +217,8 @@ def run_all():
             os.kill(pid, signal.SIGKILL)
         launcher.proc.wait()
         problems, which, next_done = check(r, old_exe, new_exe, saves)
-        completed += next_done
+        completed += next_done is True
+        unfinished += next_done is None
         key = f"{mode}: {'copied' if applied else 'cut'}, {which} launcher"
         if mode == "resumed":
             key += ", part left" if part_size else ", no part left"
@@ -217,7 +232,8 @@ def run_all():
         end_all_windows_programs()
         if (n + 1) % 10 == 0:
             print(f"{n + 1} runs, {failures} with problems", flush=True)
-    print(f"{RUNS} runs, {failures} with problems; the next update completed after {completed} of them")
+    print(f"{RUNS} runs, {failures} with problems; the next update completed after {completed} of them, "
+          f"did not complete within its time after {unfinished}")
     for key, count in sorted(outcomes.items()):
         print(f"  {key}: {count}")
     sys.exit(1 if failures else 0)

@@ -9,7 +9,7 @@
 #include "menu/navigation.h"
 #include "shell/shell.h"
 #include <windows.h>
-#include <thread>
+#include <algorithm>
 
 std::atomic<bool> g_download_stop{false};
 

@@ -7,6 +7,7 @@
 #include "update/update.h"
 #include <windows.h>
 #include <winhttp.h>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>

@@ -2,7 +2,7 @@
 // the retry schedule and the rate meter. No Windows here.
 #include "update/resume.h"
 #include <algorithm>
-#include <cstdio>
+#include <cwchar>
 
 // ============================================================================
 // range answers
