@@ -37,6 +37,8 @@ from pathlib import Path
 TOP = Path(__file__).resolve().parent.parent
 os.environ.setdefault("DUSK_BUILD", str(TOP / "build"))
 os.environ.setdefault("DUSK_SOURCE", str(TOP))
+# tesseract's OpenMP threads spin on a loaded machine: one read of the offer took over 40 s
+os.environ.setdefault("OMP_THREAD_LIMIT", "1")
 sys.path.insert(0, str(TOP / "tests" / "e2e"))
 import release_service as service  # noqa: E402
 from harness import (BUILD, LAUNCHER_EXE, Launcher, end_all_windows_programs, launcher_pids,  # noqa: E402
@@ -110,6 +112,7 @@ def check(r, old_exe, new_exe, saves):
     which = {old_exe: "old", new_exe: "new"}.get(exe.read_bytes(), "damaged")
     if which == "damaged":
         return problems + ["DuskLauncher.exe damaged"], which, False
+    end_all_windows_programs()  # nothing of the killed launcher may linger
     again = Launcher(r, env=ENV).start()
     completed = False
     try:
