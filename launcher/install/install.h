@@ -89,7 +89,8 @@ std::wstring amounts_text(double done, double total);
 std::wstring estimate_text(double done, double total, uint32_t elapsed_ms);
 // The panel's title: the run's kind, by g_installing_dlc.
 std::wstring install_panel_title();
-// "about 5 minutes left" (whole minutes, from 90 s on) or "under 2 minutes left".
+// "about 5 minutes left" (whole minutes, from 90 s on) or "under 2 minutes left"; empty
+// beyond 99 hours or for a time that is no number.
 std::wstring time_left_text(double seconds);
 // A log line as drawn: 120 characters at most.
 std::wstring log_row(const std::wstring& line);

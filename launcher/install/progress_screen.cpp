@@ -65,13 +65,14 @@ std::wstring estimate_text(double done, double total, uint32_t elapsed_ms)
     double t = elapsed_ms / 1000.0;
     if (!(done > 0) || !(t > 20)) return {};
     double r = t * (total - done) / done;  // seconds left, if the rate so far holds
-    // beyond 99 hours the rate says nothing worth showing
-    if (!(r <= 99 * 3600.0)) return {};
-    return L"   " + time_left_text(r);
+    std::wstring left = time_left_text(r);
+    return left.empty() ? left : L"   " + left;
 }
 
 std::wstring time_left_text(double seconds)
 {
+    // beyond 99 hours the rate says nothing worth showing
+    if (!(seconds <= 99 * 3600.0)) return {};
     wchar_t buf[64];
     if (seconds >= 90)
         swprintf(buf, 64, L"about %d minutes left", (int)std::floor(seconds / 60.0 + 0.5));

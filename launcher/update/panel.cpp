@@ -22,7 +22,8 @@ std::wstring download_amounts(double done, double total, double rate)
     wchar_t r[64];
     swprintf(r, 64, L" \u00b7 %.1f MB/s", rate / 1048576);
     text += r;
-    if (total > done) text += L" \u00b7 " + time_left_text((total - done) / rate);
+    std::wstring left = total > done ? time_left_text((total - done) / rate) : std::wstring();
+    if (!left.empty()) text += L" \u00b7 " + left;
     return text;
 }
 

@@ -13,7 +13,6 @@ struct UpdateState {
     bool running = false;
     bool finished = false;
     bool ok = false;
-    bool applying = false;  // the update thread has begun unpacking: nothing may stop it now
     std::wstring status;
     std::wstring error;
     std::wstring latest;

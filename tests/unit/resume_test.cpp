@@ -193,6 +193,8 @@ TEST(rate, the_amounts_line_adds_the_rate_and_the_time_left_in_the_install_scree
         {500 * M, 512 * M, 8 * M, L"500 MB of 512 MB \u00b7 8.0 MB/s \u00b7 under 2 minutes left"},
         {512 * M, 512 * M, 8 * M, L"512 MB of 512 MB \u00b7 8.0 MB/s"},
         {0, 512 * M, 0.04 * M, L"0 MB of 512 MB \u00b7 0.0 MB/s \u00b7 about 213 minutes left"},
+        // a trickle: a time left beyond 99 hours says nothing, and its minutes would not fit an int
+        {0, 512 * M, 1, L"0 MB of 512 MB \u00b7 0.0 MB/s"},
     };
     for (const Case& c : cases) EXPECT_EQ(download_amounts(c.done, c.total, c.rate), c.text) << c.rate;
 }
