@@ -35,6 +35,6 @@ void draw_choice_picker()
         bool lit = k == g_choice_sel;
         if (lit) fill_round(776, y - 4, 1184, y + 34, 8, kBarTrack);
         draw_text(s.choices[k].second, f_body, 816, y + 4, 1176, y + 32, white(lit ? 1.0f : 0.7f));
-        if (k == cur) draw_text(L"\uE73E", f_icon_item, 774, y - 6, 818, y + 38, kCheckMark);
+        if (k == cur) draw_icon(L'\xE73E', f_icon_item, 774, y - 6, 818, y + 38, kCheckMark);
     }
 }

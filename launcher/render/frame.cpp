@@ -123,7 +123,7 @@ static void draw_category_bar()
         const Category& c = g_cats[i];
         float d = i - g_cat_pos;
         float cx = 330 + 160 * d;
-        draw_text(std::wstring(1, c.icon), f_icon_cat, cx - 60, 170, cx + 60, 234, white(category_alpha(d)));
+        draw_icon(c.icon, f_icon_cat, cx - 60, 170, cx + 60, 234, white(category_alpha(d)));
         if (i == g_cat) draw_text(c.label, f_cat, cx - 90, 236, cx + 90, 264, white(0.95f));
         g_hits.push_back({cx - 60, 170, cx + 60, 266, i, -1});
     }
@@ -139,7 +139,7 @@ static void draw_item_list(float t)
         bool selected = j == c.sel;
         float alpha = selected ? 1.0f : d >= 0 ? 0.6f : 0.35f;
         if (selected) fill_round(278, y - 10, 1080, y + 92, 10, white(0.07f + 0.03f * std::sin(2.2f * t)));
-        draw_text(std::wstring(1, item.icon), f_icon_item, 296, y, 360, y + 52, white(alpha));
+        draw_icon(item.icon, f_icon_item, 296, y, 360, y + 52, white(alpha));
         draw_text(item.label, selected ? f_item_sel : f_item, 372, y, 1072, y + 52, white(alpha));
         if (selected && item.value) draw_text(item.value(), f_value, 374, y + 48, 1064, y + 88, kValueText);
         g_hits.push_back({278, y - 10, 1080, selected ? y + 92 : y + 52, g_cat, j});
@@ -218,5 +218,8 @@ void draw_frame()
     draw_header();
     draw_body(t);
     if (g_rt->EndDraw() == (HRESULT)D2DERR_RECREATE_TARGET) release_render_target();
+    // the window state right after a frame reports the present's occlusion until asked
+    // once; asking here lets the next check see the window as it is then
+    else g_rt->CheckWindowState();
     count_frame_for_benchmark();
 }

@@ -50,6 +50,8 @@ constexpr D2D1_COLOR_F ribbon_crest(int i) { return {1.0f, 0.80f, 0.86f, 0.28f -
 void create_factories();  // the two factories and the eleven text formats, once
 void create_render_target();
 void release_render_target();
+// The target says its window is covered: nothing drawn would be seen.
+bool target_is_occluded();
 // Reads the target's size into g_w, g_h and g_scale; call after BeginDraw.
 void update_layout();
 void use_background_space();  // the logical canvas stretched over the whole window
@@ -94,7 +96,22 @@ float picker_top(int n);
 void fill_rect(float x0, float y0, float x1, float y1, D2D1_COLOR_F c);
 void fill_round(float x0, float y0, float x1, float y1, float radius, D2D1_COLOR_F c);
 void stroke_round(float x0, float y0, float x1, float y1, float radius, float width, D2D1_COLOR_F c);
+// Text through a kept layout (below). A single code point in an icon format is an icon:
+// where the icon font lacks it, the launcher's own shape is drawn instead (render/icons.h).
 void draw_text(const std::wstring& text, IDWriteTextFormat* format, float x0, float y0, float x1, float y1, D2D1_COLOR_F c);
+// One icon code point in f_icon_cat or f_icon_item, glyph or shape, centred as the format says.
+void draw_icon(wchar_t code, IDWriteTextFormat* format, float x0, float y0, float x1, float y1, D2D1_COLOR_F c);
 void draw_panel(float x0, float y0, float x1, float y1);  // panel fill and border
 // A progress bar: the track, and over it the share fraction (0 to 1) filled from the left.
 void draw_bar(float x0, float y0, float x1, float y1, float fraction);
+
+// --- laid-out texts kept from frame to frame (render/primitives.cpp) ---
+// The layout of a text in a format (at its current alignments) and a box of w x h, made on
+// first use and kept while it is used, at most kMaxKeptLayouts of them; null when DirectWrite
+// cannot lay it out.
+constexpr size_t kMaxKeptLayouts = 96;
+IDWriteTextLayout* kept_layout(const std::wstring& text, IDWriteTextFormat* format, float w, float h);
+size_t kept_layout_count();
+void release_text_layouts();
+// At shutdown: the kept layouts and the icon geometries, which outlive render targets.
+void release_drawing_caches();

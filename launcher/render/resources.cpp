@@ -2,6 +2,7 @@
 // with its two brushes made on the first frame and again after a lost device, and the
 // 1280 x 720 logical canvas's scale and letterbox.
 #include "render/render.h"
+#include "render/icons.h"
 #include "shell/shell.h"
 #include <algorithm>
 
@@ -47,6 +48,7 @@ static void create_one_line_formats();
 
 void create_factories()
 {
+    release_drawing_caches();  // they belong to the factories and formats made here
     D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, &g_d2d);
     DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory), reinterpret_cast<IUnknown**>(&g_dw));
     if (!g_dw) return;
@@ -62,6 +64,7 @@ void create_factories()
         *f.format = format;
     }
     create_one_line_formats();
+    prepare_icons();
 }
 
 // the one-line formats: a copy of their model that does not wrap and trims with an ellipsis;
@@ -126,6 +129,8 @@ void release_render_target()
     if (g_brush) { g_brush->Release(); g_brush = nullptr; }
     if (g_rt) { g_rt->Release(); g_rt = nullptr; }
 }
+
+bool target_is_occluded() { return g_rt && (g_rt->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED); }
 
 void update_layout()
 {

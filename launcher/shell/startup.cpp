@@ -3,6 +3,7 @@
 #include "install/install.h"
 #include "menu/navigation.h"
 #include "render/render.h"
+#include "shell/pacing.h"
 #include <cwchar>
 
 HANDLE g_single = nullptr;
@@ -103,6 +104,8 @@ void shut_down()
     // globals it locks are being destroyed
     wait_for_installer_reader(2000);
     release_render_target();
+    release_drawing_caches();
+    release_frame_timer();
     if (g_single) {
         CloseHandle(g_single);
         g_single = nullptr;
