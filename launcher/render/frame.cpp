@@ -92,7 +92,13 @@ static void draw_ribbon(int i, float t)
 static void draw_background(float t)
 {
     use_background_space();
-    g_rt->FillRectangle(D2D1::RectF(0, 0, 1280, 720), g_bg);
+    // a unit past every edge, so no edge pixel is left part-covered: nothing is cleared
+    // under the background (see draw_frame)
+    D2D1_RECT_F all = D2D1::RectF(-1, -1, 1281, 721);
+    // nearest rows of the strip are the gradient's own colours, at a fraction of the cost
+    // of filling with the gradient brush itself where the rasteriser is software
+    if (g_bg_strip) g_rt->DrawBitmap(g_bg_strip, all, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    else g_rt->FillRectangle(all, g_bg);
     for (int i = 0; i < 3; i++) draw_ribbon(i, t);
 }
 
@@ -210,8 +216,8 @@ void draw_frame()
 
     g_rt->BeginDraw();
     update_layout();
-    g_rt->SetTransform(D2D1::Matrix3x2F::Identity());
-    g_rt->Clear(kClear);
+    // no clear: the opaque background covers every pixel, and under a software rasteriser
+    // a clear costs as much as the background itself
     draw_background(t);
     use_content_space();
     advance_animations();

@@ -9,7 +9,7 @@
 //   A cx cy r from to    arc of the circle at (cx, cy) from angle `from` to `to`, in degrees,
 //                        clockwise when to > from (0 points right, 90 down); it carries on
 //                        the open figure when that ends where the arc starts, else begins one
-//   O cx cy r            a whole circle, a figure of its own
+//   O cx cy r            a whole circle, a figure of its own (ending where it starts)
 //   D cx cy r            a solid dot of radius r, a figure of its own
 //   R x0 y0 x1 y1 r      a rectangle with rounded corners of radius r, a figure of its own
 //   Z                    closes the open figure back to its start

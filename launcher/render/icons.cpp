@@ -48,6 +48,14 @@ static IconPoint end_of(const IconFigure& f) { return f.segments.empty() ? f.sta
 
 static bool same_point(IconPoint a, IconPoint b) { return std::fabs(a.x - b.x) < 0.05f && std::fabs(a.y - b.y) < 0.05f; }
 
+// A round figure ends exactly where it starts and stays open: a closing join of no length
+// has no direction, and some rasterisers draw it as a spike.
+static void end_round(IconFigure& f)
+{
+    f.segments.back().to = f.start;
+    f.closed = false;
+}
+
 // The numbers of one command, read from text; false when one is missing or malformed.
 static bool read_numbers(const char*& p, float* out, int count)
 {
@@ -100,8 +108,9 @@ bool parse_icon_path(const char* text, std::vector<IconFigure>& figures)
         case 'O':
         case 'D': {
             if (!read_numbers(p, n, 3) || n[2] <= 0) break;
-            figures.push_back({arc_point(n[0], n[1], n[2], 0), {}, true, command == 'D'});
+            figures.push_back({arc_point(n[0], n[1], n[2], 0), {}, false, command == 'D'});
             add_arc(figures.back(), n[0], n[1], n[2], 0, 360);
+            end_round(figures.back());
             open = false;
             continue;
         }
@@ -109,7 +118,7 @@ bool parse_icon_path(const char* text, std::vector<IconFigure>& figures)
             if (!read_numbers(p, n, 5)) break;
             float x0 = n[0], y0 = n[1], x1 = n[2], y1 = n[3], r = n[4];
             if (x1 <= x0 || y1 <= y0 || r < 0 || 2 * r > x1 - x0 || 2 * r > y1 - y0) break;
-            IconFigure f = {{x0 + r, y0}, {}, true, false};
+            IconFigure f = {{x0 + r, y0}, {}, false, false};
             f.segments.push_back({false, {}, {}, {x1 - r, y0}});
             if (r > 0) add_arc(f, x1 - r, y0 + r, r, 270, 360);
             f.segments.push_back({false, {}, {}, {x1, y1 - r}});
@@ -118,6 +127,7 @@ bool parse_icon_path(const char* text, std::vector<IconFigure>& figures)
             if (r > 0) add_arc(f, x0 + r, y1 - r, r, 90, 180);
             f.segments.push_back({false, {}, {}, {x0, y0 + r}});
             if (r > 0) add_arc(f, x0 + r, y0 + r, r, 180, 270);
+            end_round(f);
             figures.push_back(f);
             open = false;
             continue;

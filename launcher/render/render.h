@@ -11,6 +11,9 @@ extern IDWriteFactory* g_dw;
 extern ID2D1HwndRenderTarget* g_rt;
 extern ID2D1SolidColorBrush* g_brush;
 extern ID2D1LinearGradientBrush* g_bg;
+// g_bg painted once into a strip one pixel wide, drawn stretched: a gradient brush over the
+// whole window is the frame's dearest fill where the rasteriser is software
+extern ID2D1Bitmap* g_bg_strip;
 
 extern IDWriteTextFormat* f_small;
 extern IDWriteTextFormat* f_cat;

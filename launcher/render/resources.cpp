@@ -11,6 +11,7 @@ IDWriteFactory* g_dw = nullptr;
 ID2D1HwndRenderTarget* g_rt = nullptr;
 ID2D1SolidColorBrush* g_brush = nullptr;
 ID2D1LinearGradientBrush* g_bg = nullptr;
+ID2D1Bitmap* g_bg_strip = nullptr;
 IDWriteTextFormat *f_small, *f_cat, *f_item, *f_item_sel, *f_desc, *f_h1, *f_body, *f_icon_cat, *f_icon_item, *f_mono;
 IDWriteTextFormat *f_body_line, *f_small_line, *f_value;
 float g_w = 1280.0f, g_h = 720.0f, g_scale = 1.0f;
@@ -104,6 +105,18 @@ static void create_one_line_formats()
     }
 }
 
+// The gradient runs down the canvas only, so one column of its 720 rows holds all of it.
+static void paint_background_strip()
+{
+    if (!g_bg) return;
+    ID2D1BitmapRenderTarget* strip = nullptr;
+    if (FAILED(g_rt->CreateCompatibleRenderTarget(D2D1::SizeF(1, 720), D2D1::SizeU(1, 720), &strip)) || !strip) return;
+    strip->BeginDraw();
+    strip->FillRectangle(D2D1::RectF(0, 0, 1, 720), g_bg);
+    if (SUCCEEDED(strip->EndDraw())) strip->GetBitmap(&g_bg_strip);
+    strip->Release();
+}
+
 void create_render_target()
 {
     if (!g_d2d) return;
@@ -121,10 +134,12 @@ void create_render_target()
                                         stops, &g_bg);
         stops->Release();  // the brush holds its own reference
     }
+    paint_background_strip();
 }
 
 void release_render_target()
 {
+    if (g_bg_strip) { g_bg_strip->Release(); g_bg_strip = nullptr; }
     if (g_bg) { g_bg->Release(); g_bg = nullptr; }
     if (g_brush) { g_brush->Release(); g_brush = nullptr; }
     if (g_rt) { g_rt->Release(); g_rt = nullptr; }

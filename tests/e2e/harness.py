@@ -116,6 +116,15 @@ def pixel(png, x, y):
     return int(h[0:2], 16), int(h[2:4], 16), int(h[4:6], 16)
 
 
+def bright_share(png, x, y, w, h, level=0.45):
+    """The share (0 to 1) of an area's pixels whose grey level is above level (0 to 1): how
+    much of it is drawn in light colours over the dark background."""
+    out = subprocess.run(["convert", str(png), "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                          "-colorspace", "Gray", "-threshold", "%g%%" % (level * 100), "-format", "%[fx:mean]", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return float(out)
+
+
 def ocr(png):
     """The text tesseract reads in a screenshot."""
     r = subprocess.run(["tesseract", str(png), "-", "--psm", "3"], capture_output=True, text=True)

@@ -4,8 +4,8 @@ menu, a message and the picker show the frame where it belongs."""
 import subprocess
 import unittest
 
-from harness import (BUILD, TOOLS, Launcher, close_launcher, geometry, make_release, ocr_area, pixel, run_windows,
-                     wait_for)
+from harness import (BUILD, TOOLS, Launcher, bright_share, close_launcher, geometry, make_release, ocr_area, pixel,
+                     run_windows, wait_for)
 
 # Logical layout points (the window is 1280 x 720 at 100 %, so they are pixels too).
 HIGHLIGHT = (1040, 340)   # inside the selected row's highlight, right of its texts
@@ -13,6 +13,11 @@ BESIDE = (1140, 340)      # the same height, right of the highlight: background 
 TOP, BOTTOM = (640, 8), (640, 712)
 PANEL = (300, 488)        # inside the dialog panel, below its hint line
 PICKER_PANEL = (1190, 300)
+# x, y, width, height of the icon boxes of the selected category and item at rest, and of
+# an empty stretch of background between the header and the bar
+CATEGORY_ICON_BOX = (270, 170, 120, 64)
+ITEM_ICON_BOX = (296, 300, 64, 52)
+EMPTY_BOX = (600, 90, 120, 64)
 
 
 def brightness(rgb):
@@ -58,6 +63,23 @@ class Menu(unittest.TestCase):
         text = ocr_text(shot)
         for words in ("Duskmarrow", "Installation", "Game package", "Choose your PSN package"):
             self.assertIn(squeezed(words), text)
+
+    def test_without_the_icon_font_the_selected_category_and_item_show_their_icons(self):
+        # no Wine prefix has the icon font, so these are the launcher's own shapes
+        self.launcher.key("Left", "Left")  # Settings, whose items all have icons
+        shot = self.launcher.screenshot("menu_icons", settle=1.5)
+        self.assertEqual(bright_share(shot, *EMPTY_BOX), 0, "nothing light on the bare background")
+        for box, what in ((CATEGORY_ICON_BOX, "the selected category's icon"), (ITEM_ICON_BOX, "the selected item's icon")):
+            share = bright_share(shot, *box)
+            self.assertGreater(share, 0.015, "%s is drawn: %.4f of its box is light" % (what, share))
+            self.assertLess(share, 0.4, "%s is lines, not a filled box: %.4f" % (what, share))
+        # the check mark of the picker, on the stored choice (Windowed, the first row)
+        self.launcher.key("Return")
+        shot = self.launcher.screenshot("menu_picker_check", settle=1.0)
+        top = 360 - (96 + 40 * 2) / 2
+        check = (774, int(top + 66 - 6), 38, 44)  # left of the row texts, which start at 816
+        self.assertGreater(bright_share(shot, *check), 0.015, "the check mark is drawn")
+        self.assertEqual(bright_share(shot, check[0], check[1] + 40, 38, 44), 0, "the second row has no check")
 
     def test_the_picker_for_screen_stores_fullscreen_in_config_ini(self):
         # the game is not installed, so the menu opens on Installation, two to the right of Settings

@@ -160,21 +160,25 @@ TEST(icon_paths, an_arc_carries_on_the_figure_that_ends_at_its_start_and_begins_
     EXPECT_NEAR(f[1].start.y, 16 + 10 * 0.70710678f, 1e-4);
 }
 
-TEST(icon_paths, circles_dots_and_rounded_rectangles_are_closed_figures_of_their_own)
+TEST(icon_paths, circles_dots_and_rounded_rectangles_are_figures_of_their_own_that_end_where_they_start)
 {
     std::vector<IconFigure> f;
-    ASSERT_TRUE(parse_icon_path("M 1 1 L 2 2 O 16 16 5 D 8 8 1.5 R 4 6 28 26 2", f));
-    ASSERT_EQ(f.size(), 4u);
-    EXPECT_FALSE(f[0].closed) << "a circle ends the open figure before it";
-    EXPECT_TRUE(f[1].closed);
+    ASSERT_TRUE(parse_icon_path("M 1 1 L 2 2 O 16 16 5 D 8 8 1.5 R 4 6 28 26 2 R 1 1 3 3 0", f));
+    ASSERT_EQ(f.size(), 5u);
+    EXPECT_EQ(f[0].segments.size(), 1u) << "a circle ends the open figure before it";
     EXPECT_FALSE(f[1].filled);
     EXPECT_EQ(f[1].segments.size(), 4u) << "a whole turn is four quarter turns";
-    EXPECT_NEAR(f[1].segments.back().to.x, 21, 1e-4);
     EXPECT_TRUE(f[2].filled) << "a dot is filled";
-    EXPECT_TRUE(f[3].closed);
     EXPECT_EQ(f[3].segments.size(), 8u) << "four sides and four rounded corners";
     EXPECT_FLOAT_EQ(f[3].start.x, 6);
     EXPECT_FLOAT_EQ(f[3].start.y, 6);
+    EXPECT_EQ(f[4].segments.size(), 4u) << "square corners: four sides";
+    for (size_t i = 1; i < f.size(); i++) {
+        // exactly, so no closing join of no length is left to draw
+        EXPECT_EQ(f[i].segments.back().to.x, f[i].start.x) << "figure " << i;
+        EXPECT_EQ(f[i].segments.back().to.y, f[i].start.y) << "figure " << i;
+        EXPECT_FALSE(f[i].closed) << "figure " << i;
+    }
 }
 
 TEST(icon_paths, text_that_does_not_read_gives_no_figures)
