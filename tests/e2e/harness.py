@@ -217,7 +217,15 @@ class Launcher:
         """The X window of the launcher, once it shows."""
         self.wid = wait_for(lambda: (windows_named(WINDOW_TITLE, visible_only=visible) or [None])[0],
                             timeout=timeout, what="the launcher window")
+        if visible:
+            # a loaded machine maps the window well before its first frame: wait for the background
+            wait_for(self.drawn, timeout=timeout, what="the launcher's first frame")
         return self.wid
+
+    def drawn(self):
+        """True once a frame is on screen: the background's top corner is not black."""
+        x, y, w, h = geometry(self.wid)
+        return pixel(screenshot_of_area("first-frame-probe", x + 4, y + 4, 1, 1), 0, 0) != (0, 0, 0)
 
     def visible(self):
         return self.wid in windows_named(WINDOW_TITLE, visible_only=True)

@@ -95,7 +95,8 @@ class Menu(unittest.TestCase):
         self.assertIn("Fullscreen", ocr_text(shot), "the value text under Screen shows the new choice")
 
     def test_a_tab_click_then_two_clicks_on_a_row_open_about(self):
-        self.launcher.click(490, 200)   # the System tab, right of Installation
+        # the System tab, right of Installation; the row boxes are System's once a frame has drawn it
+        self.launcher.click(490, 200, delay=1.5)
         self.launcher.click(600, 600)   # About's row, the fifth: selects it
         shot = self.launcher.screenshot("menu_about_selected", settle=1.0)
         self.assertIn(squeezed("Duskmarrow Cellforge v0.0.7. Windows only."), ocr_text(shot))
