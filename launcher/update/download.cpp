@@ -306,7 +306,9 @@ void ask_stop_update(bool then_quit)
     confirm(kStopTitle, kStopText, [then_quit] {
         bool stopped = stop_download();
         if (then_quit && stopped) DestroyWindow(g_hwnd);
-        else if (!stopped && update_running()) g_mode = Mode::Updating;
+        // closing the question put the panel back while the thread still winds down
+        else if (stopped) g_mode = Mode::Menu;
+        else if (update_running()) g_mode = Mode::Updating;
     });
 }
 

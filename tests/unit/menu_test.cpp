@@ -8,6 +8,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "support.h"
+#include "update/download.h"
 #include "update/update.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -274,6 +275,25 @@ TEST_F(menu, a_dialog_closed_while_an_update_runs_returns_to_the_update_panel)
     message(L"T", L"text");
     on_key(Key::Select);
     EXPECT_EQ(g_mode, Mode::Menu) << "with the update over, back to the menu";
+}
+
+TEST_F(menu, yes_to_stop_the_update_goes_back_to_the_menu_while_the_download_winds_down)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = true;
+        g_upd.downloading = true;
+        g_upd.applying = false;
+    }
+    g_mode = Mode::Updating;
+    on_key(Key::Back);
+    ASSERT_EQ(g_mode, Mode::Confirm) << "Back during the download asks";
+    on_key(Key::Select);
+    EXPECT_TRUE(g_download_stop);
+    EXPECT_EQ(g_mode, Mode::Menu) << "the thread has not ended yet, but the panel goes";
+    g_download_stop = false;
+    std::lock_guard<std::mutex> lock(g_upd.mutex);
+    g_upd.downloading = false;
 }
 
 TEST_F(menu, every_key_is_ignored_while_updating)
