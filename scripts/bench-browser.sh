@@ -10,14 +10,7 @@ build=$top/build
 rounds=${1:-5}
 sh "$top/scripts/build.sh" "$build" >/dev/null
 cmake --build "$build" --target bench_browser >/dev/null
-. "$top/scripts/xvfb.sh"
-export WINEPREFIX="$build/wineprefix"
-. "$top/tests/wine-env.sh"
-export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
-sh "$top/tests/wine-prefix.sh" "$WINEPREFIX"
-work=$(mktemp -d)
-cleanup() { wineserver -k 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+. "$top/scripts/bench-desktop.sh"
 python3 - "$work/tree" <<'PY'
 import os, sys
 root = sys.argv[1]

@@ -12,14 +12,8 @@ build=$top/build
 frames=${1:-300}
 repeats=${2:-5}
 sh "$top/scripts/build.sh" "$build" >/dev/null
-. "$top/scripts/xvfb.sh"
-export WINEPREFIX="$build/wineprefix"
-. "$top/tests/wine-env.sh"
-export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
-sh "$top/tests/wine-prefix.sh" "$WINEPREFIX"
-release=$(mktemp -d)
-cleanup() { wineserver -k 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true; rm -rf "$release"; }
-trap cleanup EXIT
+. "$top/scripts/bench-desktop.sh"
+release=$work
 mkdir -p "$release/tools"
 cp "$build/DuskLauncher.exe" "$release/"
 echo "# installer" >"$release/tools/install.py"

@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 from pathlib import Path
 
 from wine import command_lines, environment, pids_running, win_path
@@ -129,6 +130,29 @@ def ocr(png):
     """The text tesseract reads in a screenshot."""
     r = subprocess.run(["tesseract", str(png), "-", "--psm", "3"], capture_output=True, text=True)
     return r.stdout
+
+
+def squeezed(words):
+    """A text without white space: the reader drops and adds spaces where the ribbons cross it."""
+    return "".join(words.split())
+
+
+def ocr_squeezed(png):
+    """What tesseract reads on the picture inverted to dark text on light, without white space."""
+    inverted = png.with_name(png.stem + "-inverted.png")
+    subprocess.run(["convert", str(png), "-negate", str(inverted)], check=True)
+    return squeezed(ocr(inverted))
+
+
+def read_screen(launcher, name, settle=1.0):
+    """The launcher's screen as tesseract reads it, its words one blank apart."""
+    return " ".join(ocr(launcher.screenshot(name, settle=settle)).split())
+
+
+def screen_says(launcher, name, *texts, settle=1.0):
+    """The screen's text when it holds any of texts, else None (for wait_for)."""
+    text = read_screen(launcher, name, settle=settle)
+    return text if any(t in text for t in texts) else None
 
 
 class Release:
@@ -358,6 +382,19 @@ def game_key(*names, delay=0.15):
     for n in names:
         xdotool("key", "--window", wid, n, check=True)
         time.sleep(delay)
+
+
+class ReleaseCase(unittest.TestCase):
+    """A test on a throwaway release folder (self.release) and, once started, its launcher
+    (self.launcher): after the test the launcher is closed and the folder removed."""
+    release = None
+    launcher = None
+
+    def tearDown(self):
+        if self.launcher:
+            close_launcher(self.launcher)
+        if self.release:
+            self.release.cleanup()
 
 
 def start_game(release):

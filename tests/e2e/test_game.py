@@ -5,7 +5,7 @@ import shutil
 import time
 import unittest
 
-from harness import (GAME_CLASS, LAUNCHER_CLASS, TOOLS, Launcher, close_launcher, game_key, make_release, set_game_window,
+from harness import (ReleaseCase, GAME_CLASS, LAUNCHER_CLASS, TOOLS, Launcher, close_launcher, game_key, make_release, set_game_window,
                      start_game, wait_for, window_of_class, windows_named, WINDOW_TITLE)
 
 
@@ -25,17 +25,12 @@ def wait_game_foreground():
     wait_for(lambda: (game_window() or {}).get("foreground"), timeout=30, what="the game in the foreground")
 
 
-class GameControl(unittest.TestCase):
+class GameControl(ReleaseCase):
     def setUp(self):
         self.release = make_release(installed=True)
         # smaller than the launcher, so the overlay's top is held at the game's top
         set_game_window(self.release, 800, 600, 100, 50)
         self.launcher = None
-
-    def tearDown(self):
-        if self.launcher:
-            close_launcher(self.launcher)
-        self.release.cleanup()
 
     def assert_over_the_game(self, w):
         left, top, right, bottom = w["rect"]

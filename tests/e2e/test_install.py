@@ -4,7 +4,7 @@ at the end, and stopping, quitting or a dying launcher ends the installer and it
 import time
 import unittest
 
-from harness import (Launcher, add_installer, close_launcher, installer_args, make_release, ocr, ocr_area,
+from harness import (ReleaseCase, Launcher, add_installer, close_launcher, installer_args, make_release, ocr, ocr_area,
                      processes_under, wait_for)
 
 SCENARIO = """\
@@ -29,17 +29,12 @@ def installers(release):
     return [p for p in processes_under(release) if "python.exe" in p.lower()]
 
 
-class Install(unittest.TestCase):
+class Install(ReleaseCase):
     def setUp(self):
         self.release = make_release()
         self.pkg = self.release.write("packages/Duskmarrow (USA).pkg", b"PKG")
         self.release.write("launcher.ini", "[Paths]\r\nPackage=%s\r\n" % self.release.win("packages/Duskmarrow (USA).pkg"))
         self.launcher = None
-
-    def tearDown(self):
-        if self.launcher:
-            close_launcher(self.launcher)
-        self.release.cleanup()
 
     def start_install(self, scenario):
         add_installer(self.release, scenario)

@@ -1,11 +1,10 @@
 """The menu on the real executable with real keys and clicks: the picker stores a choice
 in config.ini, tabs and rows answer the mouse, Logs makes its folder, and screenshots of the
 menu, a message and the picker show the frame where it belongs."""
-import subprocess
 import unittest
 
-from harness import (BUILD, TOOLS, Launcher, bright_share, close_launcher, geometry, make_release, ocr_area, pixel,
-                     run_windows, wait_for)
+from harness import (BUILD, TOOLS, Launcher, bright_share, close_launcher, geometry, make_release, ocr_area, ocr_squeezed,
+                     pixel, run_windows, squeezed, wait_for)
 
 # Logical layout points (the window is 1280 x 720 at 100 %, so they are pixels too).
 HIGHLIGHT = (1040, 340)   # inside the selected row's highlight, right of its texts
@@ -24,17 +23,8 @@ def brightness(rgb):
     return sum(rgb)
 
 
-def ocr_text(png):
-    """What tesseract reads, on the picture inverted to dark text on light, without white
-    space (the reader drops and adds spaces where the ribbons cross the text)."""
-    inverted = png.with_name(png.stem + "-inverted.png")
-    subprocess.run(["convert", str(png), "-negate", str(inverted)], check=True)
-    r = subprocess.run(["tesseract", str(inverted), "-", "--psm", "3"], capture_output=True, text=True)
-    return "".join(r.stdout.split())
 
 
-def squeezed(words):
-    return "".join(words.split())
 
 
 class Menu(unittest.TestCase):
@@ -60,7 +50,7 @@ class Menu(unittest.TestCase):
         lit, beside = pixel(shot, *HIGHLIGHT), pixel(shot, *BESIDE)
         for a, b in zip(lit, beside):
             self.assertGreater(a, b + 5, "the selected row is highlighted: %s against %s" % (lit, beside))
-        text = ocr_text(shot)
+        text = ocr_squeezed(shot)
         for words in ("Duskmarrow", "Installation", "Game package", "Choose your PSN package"):
             self.assertIn(squeezed(words), text)
 
@@ -86,26 +76,26 @@ class Menu(unittest.TestCase):
         self.launcher.key("Left", "Left", "Return")
         shot = self.launcher.screenshot("menu_picker", settle=1.0)
         self.assertNear(pixel(shot, *PICKER_PANEL), (18, 6, 11), 4, "the picker's panel")
-        self.assertIn("Fullscreen", ocr_text(shot))
+        self.assertIn("Fullscreen", ocr_squeezed(shot))
         self.assertFalse(self.release.exists("config.ini"))
         self.launcher.key("Down", "Return")
         wait_for(lambda: self.release.ini().get("Display", "Mode", fallback="") == "fullscreen", timeout=10,
                  what="Mode=fullscreen in config.ini")
         shot = self.launcher.screenshot("menu_after_picker", settle=1.0)
-        self.assertIn("Fullscreen", ocr_text(shot), "the value text under Screen shows the new choice")
+        self.assertIn("Fullscreen", ocr_squeezed(shot), "the value text under Screen shows the new choice")
 
     def test_a_tab_click_then_two_clicks_on_a_row_open_about(self):
         # the System tab, right of Installation; the row boxes are System's once a frame has drawn it
         self.launcher.click(490, 200, delay=1.5)
         self.launcher.click(600, 600)   # About's row, the fifth: selects it
         shot = self.launcher.screenshot("menu_about_selected", settle=1.0)
-        self.assertIn(squeezed("Duskmarrow Cellforge v0.0.7. Windows only."), ocr_text(shot))
+        self.assertIn(squeezed("Duskmarrow Cellforge v0.0.7. Windows only."), ocr_squeezed(shot))
         self.launcher.click(600, 340)   # the selected row, now at the top: runs it
         shot = self.launcher.screenshot("menu_message", settle=1.0)
         self.assertNear(pixel(shot, *PANEL), (18, 6, 11), 4, "the dialog's panel")
         outside = pixel(shot, 1200, 600)
         self.assertLess(brightness(outside), 60, "the menu is dimmed behind the dialog: %s" % (outside,))
-        text = ocr_text(shot)
+        text = ocr_squeezed(shot)
         self.assertIn("About", text)
         self.assertIn(squeezed("not affiliated"), text)
         self.launcher.click(50, 50)     # a click anywhere closes a message
@@ -125,7 +115,7 @@ class Menu(unittest.TestCase):
         self.launcher.click(600, 600, delay=1.0)  # About's row; the list slides it up to the top
         self.launcher.click(600, 340)             # runs it
         shot = self.launcher.screenshot("menu_wide_message", settle=1.0)
-        self.assertIn("About", ocr_text(shot))
+        self.assertIn("About", ocr_squeezed(shot))
         dimmed = pixel(shot, 60, 8)
         self.assertLess(brightness(dimmed), brightness(band) * 0.6, "the dim covers the band: %s" % (dimmed,))
 

@@ -12,7 +12,7 @@ import unittest
 from pathlib import Path
 
 from harness import (ENV, Launcher, add_installer, close_launcher, install_game, installer_args, make_release,
-                     wait_for, win_path, windows_named)
+                     ocr_squeezed, squeezed, wait_for, win_path, windows_named)
 
 PREFIX = Path(ENV["WINEPREFIX"])
 USER_DIR = PREFIX / "drive_c" / "users" / getpass.getuser()
@@ -21,16 +21,8 @@ DLC_TITLE = "Choose the DLC (its zip with the .pkg)"
 PKG_NAME = "Duskmarrow (USA) browser-test.pkg"
 
 
-def ocr_words(png):
-    """What tesseract reads, inverted to dark on light, without white space."""
-    inverted = png.with_name(png.stem + "-inverted.png")
-    subprocess.run(["convert", str(png), "-negate", str(inverted)], check=True)
-    r = subprocess.run(["tesseract", str(inverted), "-", "--psm", "3"], capture_output=True, text=True)
-    return "".join(r.stdout.split())
 
 
-def squeezed(words):
-    return "".join(words.split())
 
 
 class PackageBrowser(unittest.TestCase):
@@ -66,7 +58,7 @@ class PackageBrowser(unittest.TestCase):
         time.sleep(1.0)
 
     def browser_text(self, name):
-        return ocr_words(self.launcher.screenshot(name, settle=1.5))
+        return ocr_squeezed(self.launcher.screenshot(name, settle=1.5))
 
     def test_a_package_in_downloads_is_chosen_with_select_stored_and_handed_to_the_installer(self):
         add_installer(self.release, "say @step 1 1 extract Extracting the package\nexit 0\n")

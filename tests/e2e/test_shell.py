@@ -58,10 +58,11 @@ class Shell(unittest.TestCase):
 
 
 class LeftoverOfAnUpdate(unittest.TestCase):
-    def test_a_stale_old_executable_is_removed_at_start(self):
+    def assert_old_goes_at_start(self, mode):
         release = make_release()
         try:
-            release.write("DuskLauncher.exe.old", b"MZ the launcher before the update")
+            old = release.write("DuskLauncher.exe.old", b"MZ the launcher before the update")
+            old.chmod(mode)
             launcher = Launcher(release).start()
             try:
                 launcher.wait_window()
@@ -71,20 +72,12 @@ class LeftoverOfAnUpdate(unittest.TestCase):
         finally:
             release.cleanup()
 
+    def test_a_stale_old_executable_is_removed_at_start(self):
+        self.assert_old_goes_at_start(0o644)
+
     def test_a_read_only_old_executable_is_removed_at_start_too(self):
         # the rename of an update keeps the attributes: a read-only launcher leaves a read-only .old
-        release = make_release()
-        try:
-            old = release.write("DuskLauncher.exe.old", b"MZ the launcher before the update")
-            old.chmod(0o444)  # what Wine shows as FILE_ATTRIBUTE_READONLY
-            launcher = Launcher(release).start()
-            try:
-                launcher.wait_window()
-                wait_for(lambda: not release.exists("DuskLauncher.exe.old"), timeout=10, what="the .old file to go")
-            finally:
-                close_launcher(launcher)
-        finally:
-            release.cleanup()
+        self.assert_old_goes_at_start(0o444)  # what Wine shows as FILE_ATTRIBUTE_READONLY
 
 
 if __name__ == "__main__":

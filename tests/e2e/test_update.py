@@ -11,8 +11,8 @@ import unittest
 from pathlib import Path
 
 import release_service as service
-from harness import (GAME_CLASS, LAUNCHER_CLASS, TOOLS, Launcher, close_launcher, game_key, launcher_pids, make_release,
-                     ocr, pixel, set_game_window, wait_for, window_of_class, windows_named, windows_of_class,
+from harness import (ReleaseCase, GAME_CLASS, LAUNCHER_CLASS, TOOLS, Launcher, close_launcher, game_key, launcher_pids, make_release,
+                     ocr, pixel, read_screen, set_game_window, wait_for, window_of_class, windows_named, windows_of_class,
                      WINDOW_TITLE)
 
 MARKER = b"\0new launcher of release 0.0.8\0"
@@ -31,19 +31,15 @@ def put_installer_standin(release, scenario):
     release.write("python/scenario.txt", scenario)
 
 
-def read_screen(launcher, name):
-    return " ".join(ocr(launcher.screenshot(name, settle=1.0)).split())
 
 
-class UpdateAllTheWay(unittest.TestCase):
+class UpdateAllTheWay(ReleaseCase):
     def setUp(self):
         self.release = make_release("0.0.7", installed=True)
         self.launcher = None
 
     def tearDown(self):
-        if self.launcher:
-            close_launcher(self.launcher)
-        self.release.cleanup()
+        super().tearDown()
         service.set_answer()
 
     def test_an_update_from_0_0_7_to_0_0_8_keeps_the_users_files_rebuilds_and_restarts(self):
@@ -144,7 +140,7 @@ class UpdateAllTheWay(unittest.TestCase):
         self.assertTrue(r.exists("build-mingw/DuskCellforge.exe"))
 
 
-class UpdateFromTheOverlay(unittest.TestCase):
+class UpdateFromTheOverlay(ReleaseCase):
     """The player checks for updates in the overlay over the running game, and presses the
     game's settings key again while the update runs: the panel stays, nothing else starts."""
 
@@ -154,9 +150,7 @@ class UpdateFromTheOverlay(unittest.TestCase):
         self.launcher = None
 
     def tearDown(self):
-        if self.launcher:
-            close_launcher(self.launcher)
-        self.release.cleanup()
+        super().tearDown()
         service.set_answer()
 
     def test_an_update_started_from_the_overlay_over_the_game_completes_and_restarts(self):

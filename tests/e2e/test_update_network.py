@@ -10,20 +10,15 @@ import time
 import unittest
 
 import release_service as service
-from harness import Launcher, close_launcher, make_release, ocr, wait_for
+from harness import Launcher, close_launcher, make_release, read_screen, screen_says, wait_for
 
 # retries after 0.1, 0.2, 0.4, 0.8 and 1.6 s; 3 s without a byte is a drop
 FAST = {"DUSK_NET_RETRY_FIRST_MS": "100", "DUSK_NET_SILENCE_MS": "3000"}
 MB = 1 << 20
 
 
-def read_screen(launcher, name, settle=0.6):
-    return " ".join(ocr(launcher.screenshot(name, settle=settle)).split())
 
 
-def screen_says(launcher, name, *texts):
-    text = read_screen(launcher, name)
-    return text if any(t in text for t in texts) else None
 
 
 def downloads():
@@ -82,7 +77,9 @@ class Update:
         self.release.cleanup()
 
 
-class Resume(unittest.TestCase):
+class UpdateCase(unittest.TestCase):
+    """A test that runs an Update against a clean request log, and puts the service's answer back."""
+
     def setUp(self):
         clear_logs()
         self.update = None
@@ -92,6 +89,8 @@ class Resume(unittest.TestCase):
             self.update.close()
         service.set_answer()
 
+
+class Resume(UpdateCase):
     def test_a_package_cut_twice_goes_on_from_the_cuts_and_crosses_the_loopback_once(self):
         package = service.make_package("0.0.8", padding=8 * MB)
         size = package.stat().st_size
@@ -186,16 +185,7 @@ class Resume(unittest.TestCase):
         self.assertEqual([q["range"] for q in downloads()], [""])
 
 
-class Bounds(unittest.TestCase):
-    def setUp(self):
-        clear_logs()
-        self.update = None
-
-    def tearDown(self):
-        if self.update:
-            self.update.close()
-        service.set_answer()
-
+class Bounds(UpdateCase):
     def test_a_silent_release_service_gives_the_message_within_45_s_and_the_menu_works_again(self):
         service.make_package("0.0.8")
         service.set_answer(silent=True)
@@ -225,16 +215,7 @@ class Bounds(unittest.TestCase):
         self.assertGreaterEqual(second["time"] - first["time"], 3.0, "after the 3 s silence bound of this run")
 
 
-class Stop(unittest.TestCase):
-    def setUp(self):
-        clear_logs()
-        self.update = None
-
-    def tearDown(self):
-        if self.update:
-            self.update.close()
-        service.set_answer()
-
+class Stop(UpdateCase):
     def game_folder(self):
         """Everything in the release folder but the update folder, as (name, bytes) pairs."""
         root = self.update.release.root
