@@ -9,6 +9,7 @@ class executable : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        reset_launcher_state();
         path = build_dir() + L"\\DuskLauncher.exe";
         module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(module, nullptr);

@@ -41,13 +41,7 @@ class game_control : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        use_root(dir.path());
-        build_settings();
-        build_menu();
-        g_mode = Mode::Menu;
-        g_overlay = false;
-        g_hidden_for_game = false;
-        g_started_for_settings = false;
+        start_menu_in(dir.path());
         static bool registered = false;
         if (!registered) {
             register_window_class(GetModuleHandleW(nullptr));
@@ -82,11 +76,6 @@ protected:
         ShowWindow(game, SW_SHOWNORMAL);
         own_games.push_back(game);
         return game;
-    }
-    void install(const std::string& game_exe_bytes)
-    {
-        write_file(dir / L"build-mingw\\DuskCellforge.exe", game_exe_bytes);
-        write_file(dir / L"game\\install_state.json", "{\"done\": [\"extract\", \"firmware\", \"build\"]}\n");
     }
     // Runs the launcher's message pump until the condition holds; counts the game's ends.
     bool pump_until(const std::function<bool()>& done)
@@ -242,13 +231,13 @@ TEST_F(game_control, play_before_installing_says_so_and_opens_the_installation_c
     EXPECT_EQ(g_msg_text, L"Install the game first: choose your package under Installation, then Install.");
     EXPECT_EQ(current().label, L"Installation");
     EXPECT_TRUE(IsWindowVisible(g_hwnd));
-    EXPECT_EQ(g_cats[0].items[0].value(), L"Install the game first");
+    EXPECT_EQ(item(L"Game", L"Play").value(), L"Install the game first");
 }
 
 TEST_F(game_control, a_game_that_cannot_start_gives_the_play_message_and_the_window_stays)
 {
-    install("this is not a program");
-    ASSERT_EQ(g_cats[0].items[0].value(), L"Start Duskmarrow");
+    install_game(dir.path(), "this is not a program");
+    ASSERT_EQ(item(L"Game", L"Play").value(), L"Start Duskmarrow");
     play();
     EXPECT_EQ(g_mode, Mode::Message);
     EXPECT_EQ(g_msg_title, L"Play");
@@ -260,7 +249,7 @@ TEST_F(game_control, a_game_that_cannot_start_gives_the_play_message_and_the_win
 TEST_F(game_control, play_starts_the_game_in_the_release_folder)
 {
     // the game stand-in writes the folder it was started in beside itself
-    install(read_file(build_dir() + L"\\tools\\DuskCellforge.exe"));
+    install_game(dir.path(), read_file(build_dir() + L"\\tools\\DuskCellforge.exe"));
     play();
     ASSERT_TRUE(g_hidden_for_game);
     std::wstring record = dir / L"build-mingw\\DuskCellforge.cwd";
@@ -273,7 +262,7 @@ TEST_F(game_control, play_starts_the_game_in_the_release_folder)
 
 TEST_F(game_control, two_plays_start_two_games_and_each_end_brings_the_launcher_back)
 {
-    install(read_file(build_dir() + L"\\tools\\DuskCellforge.exe"));
+    install_game(dir.path(), read_file(build_dir() + L"\\tools\\DuskCellforge.exe"));
     play();
     EXPECT_TRUE(g_hidden_for_game);
     EXPECT_FALSE(IsWindowVisible(g_hwnd));
@@ -289,7 +278,7 @@ TEST_F(game_control, two_plays_start_two_games_and_each_end_brings_the_launcher_
     EXPECT_FALSE(topmost(g_hwnd));
     EXPECT_FALSE(g_overlay);
     EXPECT_FALSE(g_hidden_for_game);
-    EXPECT_NE(g_cats[1].items[0].label, L"Back to game");
+    EXPECT_EQ(item_index(L"Settings", L"Back to game"), -1);
 
     ShowWindow(g_hwnd, SW_HIDE);
     PostMessageW(game_windows()[0], WM_CLOSE, 0, 0);

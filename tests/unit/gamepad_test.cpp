@@ -36,11 +36,9 @@ class pad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        use_root(dir.path());
-        build_settings();
-        build_menu();
+        start_menu_in(dir.path());
         g_cat = 0;
-        g_mode = Mode::Menu;
+        system = category_index(L"System");
         g_hwnd = make_window(L"launcher under test");
         SetForegroundWindow(g_hwnd);
         g_xget = fake_get_state;
@@ -52,8 +50,6 @@ protected:
     {
         DestroyWindow(g_hwnd);
         g_hwnd = nullptr;
-        g_xget = nullptr;
-        g_pad_clock = GetTickCount;
     }
     static void poll(DWORD now, XINPUT_GAMEPAD held, DWORD connected = ERROR_SUCCESS)
     {
@@ -65,11 +61,13 @@ protected:
     static XINPUT_GAMEPAD buttons(WORD b) { return {b, 0, 0, 0, 0, 0, 0}; }
     static XINPUT_GAMEPAD stick(SHORT x, SHORT y) { return {0, 0, 0, x, y, 0, 0}; }
     TempDir dir;
+    int32_t system = -1;
 };
 
 TEST_F(pad, holding_right_moves_at_once_then_after_400_ms_then_every_140_ms_and_stops_at_the_last_category)
 {
-    ASSERT_EQ(g_cats.size(), 5u);
+    const int32_t last = (int32_t)g_cats.size() - 1;
+    ASSERT_EQ(last, 4) << "the steps below reach the last category on the fourth move";
     // from the second start the tick count wraps between the repeat due at 540 and the poll at 545
     for (DWORD t0 : {1000u, 0xFFFFFDE2u}) {
         poll(t0 - 10, {});
@@ -86,20 +84,23 @@ TEST_F(pad, holding_right_moves_at_once_then_after_400_ms_then_every_140_ms_and_
 
 TEST_F(pad, adding_a_direction_to_a_held_one_fires_the_new_combination_once_and_restarts_the_delay)
 {
-    g_cat = 4;  // System: six items, and categories to the left
-    g_cats[4].sel = 5;
+    g_cat = system;  // six items, and categories to the left
+    ASSERT_GE(system, 2);
+    g_cats[system].sel = item_index(L"System", L"Quit");
+    ASSERT_GE(g_cats[system].sel, 2);
+    const int32_t from = g_cats[system].sel;
     poll(1000, buttons(kPadUp));
-    EXPECT_EQ(g_cats[4].sel, 4);
+    EXPECT_EQ(g_cats[system].sel, from - 1);
     poll(1400, buttons(kPadUp));
-    EXPECT_EQ(g_cats[4].sel, 3) << "Up repeats after 400 ms";
+    EXPECT_EQ(g_cats[system].sel, from - 2) << "Up repeats after 400 ms";
 
     poll(1450, buttons(kPadUp | kPadLeft));
-    EXPECT_EQ(g_cat, 3) << "the new combination fires at once";
+    EXPECT_EQ(g_cat, system - 1) << "the new combination fires at once";
     poll(1540, buttons(kPadUp | kPadLeft));
     poll(1849, buttons(kPadUp | kPadLeft));
-    EXPECT_EQ(g_cat, 3) << "no repeat on the old 140 ms rhythm, none before 400 ms";
+    EXPECT_EQ(g_cat, system - 1) << "no repeat on the old 140 ms rhythm, none before 400 ms";
     poll(1850, buttons(kPadUp | kPadLeft));
-    EXPECT_EQ(g_cat, 2);
+    EXPECT_EQ(g_cat, system - 2);
 }
 
 TEST(pad_mask, the_left_stick_counts_only_beyond_16000_and_buttons_pass_through)
@@ -120,7 +121,7 @@ TEST(pad_mask, the_left_stick_counts_only_beyond_16000_and_buttons_pass_through)
 
 TEST_F(pad, in_the_picker_right_does_nothing_and_left_closes_it_without_storing)
 {
-    open_choice(0);
+    open_choice(setting_position(L"Mode"));
     int32_t opened_on = g_choice_sel;
     poll(100, buttons(kPadDown));
     poll(110, {});
@@ -133,14 +134,14 @@ TEST_F(pad, in_the_picker_right_does_nothing_and_left_closes_it_without_storing)
     poll(140, buttons(kPadLeft));
     EXPECT_EQ(g_mode, Mode::Menu);
     EXPECT_EQ(g_cat, 0) << "the Left that closed the picker does not move the menu";
-    EXPECT_EQ(setting_index(g_settings[0]), opened_on);
+    EXPECT_EQ(setting_index(setting(L"Mode")), opened_on);
     EXPECT_FALSE(file_exists(dir / L"config.ini"));
 }
 
 TEST_F(pad, a_and_b_act_only_while_the_launcher_has_the_foreground)
 {
-    g_cat = 4;
-    g_cats[4].sel = 4;  // About: its action opens a message
+    g_cat = system;
+    g_cats[system].sel = item_index(L"System", L"About");  // its action opens a message
     HWND game = make_window(L"another program");
     SetForegroundWindow(game);
     ASSERT_EQ(GetForegroundWindow(), game);
@@ -148,13 +149,13 @@ TEST_F(pad, a_and_b_act_only_while_the_launcher_has_the_foreground)
     poll(110, {});
     poll(120, buttons(kPadRight));
     EXPECT_EQ(g_mode, Mode::Menu);
-    EXPECT_EQ(g_cat, 4);
+    EXPECT_EQ(g_cat, system);
 
     SetForegroundWindow(g_hwnd);
     poll(130, buttons(kPadA | kPadRight));
     EXPECT_EQ(g_mode, Mode::Message) << "A is newly pressed again once released";
     EXPECT_EQ(g_msg_title, L"About");
-    EXPECT_EQ(g_cat, 4) << "Right was held since the poll in the background: not newly pressed";
+    EXPECT_EQ(g_cat, system) << "Right was held since the poll in the background: not newly pressed";
     poll(140, {});
     poll(150, buttons(kPadB));
     EXPECT_EQ(g_mode, Mode::Menu) << "B closes the message through the keys";

@@ -24,45 +24,17 @@ struct Release {
     explicit Release(const std::string& scenario, const std::wstring& interpreter = L"python\\python.exe",
                      const std::wstring& standin = L"tools\\python.exe")
     {
-        use_root(dir.path());
-        write_file(dir / L"tools\\install.py", "# installer\n");
-        place_interpreter(interpreter, scenario, standin);
-        g_mode = Mode::Menu;
-    }
-    void place_interpreter(const std::wstring& rel, const std::string& scenario,
-                           const std::wstring& standin = L"tools\\python.exe")
-    {
-        std::wstring exe = dir / rel;
-        make_dirs(parent_dir(exe));
-        EXPECT_TRUE(CopyFileW((build_dir() + L"\\" + standin).c_str(), exe.c_str(), FALSE));
-        write_file(parent_dir(exe) + L"\\scenario.txt", scenario);
+        EXPECT_TRUE(make_release(dir.path(), scenario, interpreter, standin));
     }
     // the tokens the stand-in was started with
     std::vector<std::string> tokens(const std::wstring& interpreter_dir = L"python")
     {
-        std::vector<std::string> lines;
-        std::string text = read_file(dir / (interpreter_dir + L"\\args.txt"));
-        for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-            lines.push_back(text.substr(at, end - at));
+        std::vector<std::string> lines = lines_of(read_file(dir / (interpreter_dir + L"\\args.txt")));
         if (!lines.empty()) lines.erase(lines.begin());  // the raw command line
         return lines;
     }
     DWORD pid_in(const std::wstring& rel) { return strtoul(read_file(dir / rel).c_str(), nullptr, 10); }
 };
-
-// Waits (bounded) for the reader thread to record the end of the run; the exit code.
-uint32_t wait_for_end()
-{
-    for (int i = 0; i < 3000; i++) {
-        {
-            std::lock_guard<std::mutex> lock(g_inst.mutex);
-            if (g_inst.finished) return g_inst.exit_code;
-        }
-        Sleep(20);
-    }
-    ADD_FAILURE() << "the run did not end";
-    return 0xDEAD;
-}
 
 bool wait_for_file(const std::wstring& path)
 {
@@ -82,13 +54,26 @@ bool process_ended(DWORD pid)
 
 void take_result()
 {
-    wait_for_end();
+    wait_for_install_end();
     poll_install();
 }
 
 }  // namespace
 
-TEST(runner, a_package_path_with_spaces_reaches_the_script_as_one_argument)
+// The runner and the flow start from the launcher as it starts.
+class runner : public ::testing::Test {
+protected:
+    void SetUp() override { reset_launcher_state(); }
+    // Starts a run with neither a package nor a DLC, as Verify does.
+    static bool start_plain_run()
+    {
+        std::wstring error;
+        return start_install(L"", error, L"");
+    }
+};
+class flow : public runner {};
+
+TEST_F(runner, a_package_path_with_spaces_reaches_the_script_as_one_argument)
 {
     Release rel("exit 0\n");
     std::wstring error;
@@ -114,7 +99,7 @@ TEST(runner, a_package_path_with_spaces_reaches_the_script_as_one_argument)
     EXPECT_EQ(rel.tokens().size(), 3u);
 }
 
-TEST(runner, the_virtual_environment_stands_in_when_the_bundled_python_is_missing)
+TEST_F(runner, the_virtual_environment_stands_in_when_the_bundled_python_is_missing)
 {
     Release rel("exit 0\n", L".venv\\Scripts\\python.exe");
     make_dirs(rel.dir / L"python\\python.exe");  // a directory by that name counts as missing
@@ -131,7 +116,7 @@ TEST(runner, the_virtual_environment_stands_in_when_the_bundled_python_is_missin
     EXPECT_FALSE(installer_running());
 }
 
-TEST(runner, output_split_at_odd_places_arrives_as_whole_lines)
+TEST_F(runner, output_split_at_odd_places_arrives_as_whole_lines)
 {
     Release rel(
         "say @step 1 3 unpack Unpacking the package\n"
@@ -152,7 +137,7 @@ TEST(runner, output_split_at_odd_places_arrives_as_whole_lines)
         "exit 4\n");
     std::wstring error;
     ASSERT_TRUE(start_install(L"", error, L""));
-    EXPECT_EQ(wait_for_end(), 4u);
+    EXPECT_EQ(wait_for_install_end(), 4u);
     {
         std::lock_guard<std::mutex> lock(g_inst.mutex);
         EXPECT_FALSE(g_inst.running);
@@ -180,15 +165,14 @@ static SIZE_T commit()
     return pmc.PagefileUsage;
 }
 
-TEST(runner, floods_of_output_junk_and_endless_lines_cost_bounded_memory_and_end_right)
+TEST_F(runner, floods_of_output_junk_and_endless_lines_cost_bounded_memory_and_end_right)
 {
     std::string scenario = "junk 1000000\nsay\nlong 48000000 z\n";
     scenario += "flood 40000 " + std::string(499, 'f') + "\n";  // 20 MB of log
     scenario += "say last words\nexit 3\n";
     Release rel(scenario);
     SIZE_T before = commit(), most = before;
-    std::wstring error;
-    ASSERT_TRUE(start_install(L"", error, L""));
+    ASSERT_TRUE(start_plain_run());
     for (int i = 0; i < 3000 && installer_running(); i++) {
         {
             std::lock_guard<std::mutex> lock(g_inst.mutex);
@@ -197,7 +181,7 @@ TEST(runner, floods_of_output_junk_and_endless_lines_cost_bounded_memory_and_end
         most = std::max(most, commit());
         Sleep(20);
     }
-    EXPECT_EQ(wait_for_end(), 3u);
+    EXPECT_EQ(wait_for_install_end(), 3u);
     {
         std::lock_guard<std::mutex> lock(g_inst.mutex);
         ASSERT_EQ(g_inst.log.size(), 5u);
@@ -211,12 +195,11 @@ TEST(runner, floods_of_output_junk_and_endless_lines_cost_bounded_memory_and_end
     EXPECT_EQ(g_msg_text, failure_text(3, L""));
 }
 
-TEST(runner, the_end_of_a_run_waits_for_a_child_that_still_holds_the_output)
+TEST_F(runner, the_end_of_a_run_waits_for_a_child_that_still_holds_the_output)
 {
     Release rel("child 1500\nsay installer done\nexit 0\n");
-    std::wstring error;
-    ASSERT_TRUE(start_install(L"", error, L""));
-    EXPECT_EQ(wait_for_end(), 0u);
+    ASSERT_TRUE(start_plain_run());
+    EXPECT_EQ(wait_for_install_end(), 0u);
     {
         std::lock_guard<std::mutex> lock(g_inst.mutex);
         ASSERT_FALSE(g_inst.log.empty());
@@ -225,14 +208,13 @@ TEST(runner, the_end_of_a_run_waits_for_a_child_that_still_holds_the_output)
     poll_install();
 }
 
-TEST(runner, an_installer_that_closes_its_output_and_runs_on_ends_with_its_own_exit_code)
+TEST_F(runner, an_installer_that_closes_its_output_and_runs_on_ends_with_its_own_exit_code)
 {
     // a GUI-subsystem program: under Wine a console child's pipe stays open until it exits
     Release rel("say closing my output\nclose\nsleep 1500\nsay never seen\nexit 7\n", L"python\\python.exe",
                 L"tools\\gui\\python.exe");
-    std::wstring error;
-    ASSERT_TRUE(start_install(L"", error, L""));
-    EXPECT_EQ(wait_for_end(), 7u) << "the end is the process's, not the pipe's (259 is still running)";
+    ASSERT_TRUE(start_plain_run());
+    EXPECT_EQ(wait_for_install_end(), 7u) << "the end is the process's, not the pipe's (259 is still running)";
     {
         std::lock_guard<std::mutex> lock(g_inst.mutex);
         ASSERT_EQ(g_inst.log.size(), 1u);
@@ -255,11 +237,10 @@ static void wait_for_first_line()
     ADD_FAILURE() << "the installer wrote nothing";
 }
 
-TEST(runner, shutting_down_waits_for_the_reader_to_record_the_end)
+TEST_F(runner, shutting_down_waits_for_the_reader_to_record_the_end)
 {
     Release rel("say working\nsleep 120000\nexit 0\n");
-    std::wstring error;
-    ASSERT_TRUE(start_install(L"", error, L""));
+    ASSERT_TRUE(start_plain_run());
     wait_for_first_line();
     DWORD installer = rel.pid_in(L"python\\standin.pid");
     shut_down();
@@ -270,15 +251,14 @@ TEST(runner, shutting_down_waits_for_the_reader_to_record_the_end)
     }
     EXPECT_EQ(g_job, nullptr);
     EXPECT_TRUE(process_ended(installer));
-    wait_for_end();
+    wait_for_install_end();
     poll_install();
 }
 
-TEST(runner, shutting_down_gives_up_on_a_reader_that_cannot_finish)
+TEST_F(runner, shutting_down_gives_up_on_a_reader_that_cannot_finish)
 {
     Release rel("say working\nsleep 120000\nexit 0\n");
-    std::wstring error;
-    ASSERT_TRUE(start_install(L"", error, L""));
+    ASSERT_TRUE(start_plain_run());
     wait_for_first_line();
     std::atomic<bool> returned{false};
     std::thread exit_path;
@@ -294,41 +274,39 @@ TEST(runner, shutting_down_gives_up_on_a_reader_that_cannot_finish)
         EXPECT_FALSE(g_inst.finished);
     }
     exit_path.join();
-    wait_for_end();
+    wait_for_install_end();
     poll_install();
 }
 
-TEST(runner, stopping_ends_the_installer_and_its_child_with_exit_code_one)
+TEST_F(runner, stopping_ends_the_installer_and_its_child_with_exit_code_one)
 {
     Release rel("child 120000\nsleep 120000\nexit 0\n");
-    std::wstring error;
-    ASSERT_TRUE(start_install(L"", error, L""));
+    ASSERT_TRUE(start_plain_run());
     ASSERT_TRUE(wait_for_file(rel.dir / L"python\\child.pid"));
     DWORD installer = rel.pid_in(L"python\\standin.pid"), child = rel.pid_in(L"python\\child.pid");
     stop_installer();
-    EXPECT_EQ(wait_for_end(), 1u);
+    EXPECT_EQ(wait_for_install_end(), 1u);
     EXPECT_TRUE(process_ended(installer));
     EXPECT_TRUE(process_ended(child));
     poll_install();
     EXPECT_EQ(g_msg_text, failure_text(1, L""));
 }
 
-TEST(runner, closing_the_job_as_the_launcher_does_at_exit_ends_installer_and_child)
+TEST_F(runner, closing_the_job_as_the_launcher_does_at_exit_ends_installer_and_child)
 {
     Release rel("child 120000\nsleep 120000\nexit 0\n");
-    std::wstring error;
-    ASSERT_TRUE(start_install(L"", error, L""));
+    ASSERT_TRUE(start_plain_run());
     ASSERT_TRUE(wait_for_file(rel.dir / L"python\\child.pid"));
     DWORD installer = rel.pid_in(L"python\\standin.pid"), child = rel.pid_in(L"python\\child.pid");
     CloseHandle(g_job);
     g_job = nullptr;
     EXPECT_TRUE(process_ended(installer));
     EXPECT_TRUE(process_ended(child));
-    wait_for_end();
+    wait_for_install_end();
     poll_install();
 }
 
-TEST(flow, every_exit_code_shows_its_text_with_and_without_the_installers_error)
+TEST_F(flow, every_exit_code_shows_its_text_with_and_without_the_installers_error)
 {
     const uint32_t codes[] = {1, 2, 3, 4, 5, 4294967295u};
     for (uint32_t code : codes) {
@@ -340,7 +318,7 @@ TEST(flow, every_exit_code_shows_its_text_with_and_without_the_installers_error)
             write_package_path(rel.dir / L"game.pkg");
             do_install();
             EXPECT_EQ(g_mode, Mode::Installing);
-            EXPECT_EQ(wait_for_end(), code);
+            EXPECT_EQ(wait_for_install_end(), code);
             g_mode = Mode::Confirm;  // a stop question still open is dropped
             poll_install();
             EXPECT_EQ(g_mode, Mode::Message);
@@ -352,7 +330,7 @@ TEST(flow, every_exit_code_shows_its_text_with_and_without_the_installers_error)
                                     L"The details are in Logs (install.log).");
 }
 
-TEST(flow, install_and_verify_need_a_package_or_an_installed_game)
+TEST_F(flow, install_and_verify_need_a_package_or_an_installed_game)
 {
     Release rel("exit 0\n");
     do_install();
@@ -367,24 +345,23 @@ TEST(flow, install_and_verify_need_a_package_or_an_installed_game)
     EXPECT_EQ(g_msg_title, L"Install the game first");
 }
 
-TEST(flow, an_installed_game_is_built_again_without_its_deleted_package_after_yes)
+TEST_F(flow, an_installed_game_is_built_again_without_its_deleted_package_after_yes)
 {
     Release rel("exit 0\n");
-    write_file(rel.dir / L"build-mingw\\DuskCellforge.exe", "MZ");
-    write_file(rel.dir / L"game\\install_state.json", "{\"done\": [\"build\"]}");
+    install_game(rel.dir.path());
     write_package_path(rel.dir / L"gone.pkg");
     install_action();
     ASSERT_EQ(g_mode, Mode::Confirm);
     EXPECT_EQ(g_msg_title, L"Install again?");
     on_key(Key::Select);
     EXPECT_EQ(g_mode, Mode::Installing);
-    wait_for_end();
+    wait_for_install_end();
     poll_install();
     EXPECT_EQ(g_msg_title, L"Ready to play");
     EXPECT_EQ(rel.tokens().size(), 3u) << "no --pkg for a package that is gone";
 }
 
-TEST(flow, a_run_asked_for_while_one_goes_brings_back_its_progress_instead_of_a_second)
+TEST_F(flow, a_run_asked_for_while_one_goes_brings_back_its_progress_instead_of_a_second)
 {
     Release rel("say first line\nsleep 120000\n");
     write_file(rel.dir / L"game.pkg", "PKG");
@@ -395,16 +372,9 @@ TEST(flow, a_run_asked_for_while_one_goes_brings_back_its_progress_instead_of_a_
     EXPECT_EQ(g_msg_title, L"Stop installing?");
     on_key(Key::Back);  // No: the run goes on unseen
     EXPECT_EQ(g_mode, Mode::Menu);
-    for (int i = 0; i < 500; i++) {
-        {
-            std::lock_guard<std::mutex> lock(g_inst.mutex);
-            if (!g_inst.log.empty()) break;
-        }
-        Sleep(20);
-    }
+    wait_for_first_line();
     // the game counts as installed meanwhile, so every entry point is reachable
-    write_file(rel.dir / L"build-mingw\\DuskCellforge.exe", "MZ");
-    write_file(rel.dir / L"game\\install_state.json", "{\"done\": [\"build\"]}");
+    install_game(rel.dir.path());
     for (void (*ask)() : {do_install, install_action, add_dlc}) {
         g_mode = Mode::Menu;
         ask();
@@ -417,12 +387,12 @@ TEST(flow, a_run_asked_for_while_one_goes_brings_back_its_progress_instead_of_a_
     EXPECT_FALSE(start_install(L"", error, L""));
     on_key(Key::Back);
     on_key(Key::Select);  // Yes: stop it
-    EXPECT_EQ(wait_for_end(), 1u);
+    EXPECT_EQ(wait_for_install_end(), 1u);
     poll_install();
     EXPECT_EQ(g_msg_title, L"Installation stopped");
 }
 
-TEST(flow, install_verify_and_add_dlc_are_refused_while_an_update_runs)
+TEST_F(flow, install_verify_and_add_dlc_are_refused_while_an_update_runs)
 {
     Release rel("exit 0\n");
     write_file(rel.dir / L"game.pkg", "PKG");
@@ -432,9 +402,10 @@ TEST(flow, install_verify_and_add_dlc_are_refused_while_an_update_runs)
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         g_upd.running = true;
     }
-    // Installation: Game package, Install, Verify installation; DLC: Add DLC
     const std::pair<const Item*, const char*> entries[] = {
-        {&g_cats[3].items[1], "Install"}, {&g_cats[3].items[2], "Verify"}, {&g_cats[2].items[0], "Add DLC"}};
+        {&item(L"Installation", L"Install"), "Install"},
+        {&item(L"Installation", L"Verify installation"), "Verify"},
+        {&item(L"DLC", L"Add DLC"), "Add DLC"}};
     for (const auto& [item, name] : entries) {
         g_mode = Mode::Updating;
         item->action();
@@ -453,11 +424,11 @@ TEST(flow, install_verify_and_add_dlc_are_refused_while_an_update_runs)
     }
     do_install();
     EXPECT_EQ(g_mode, Mode::Installing) << "with the update over, Install runs";
-    wait_for_end();
+    wait_for_install_end();
     poll_install();
 }
 
-TEST(flow, the_progress_title_tells_a_dlc_run_from_an_installation)
+TEST_F(flow, the_progress_title_tells_a_dlc_run_from_an_installation)
 {
     Release rel("exit 0\n");
     std::wstring error;
@@ -469,17 +440,16 @@ TEST(flow, the_progress_title_tells_a_dlc_run_from_an_installation)
     take_result();
 }
 
-TEST(flow, a_dlc_run_that_succeeds_selects_the_game_category_and_its_first_item)
+TEST_F(flow, a_dlc_run_that_succeeds_selects_the_game_category_and_its_first_item)
 {
     Release rel("install\nexit 0\n");
-    write_file(rel.dir / L"build-mingw\\DuskCellforge.exe", "MZ");
-    write_file(rel.dir / L"game\\install_state.json", "{\"done\": [\"build\"]}");
+    install_game(rel.dir.path());
     build_menu();
     g_cat = 0;
     for (Category& c : g_cats) c.sel = 1;
     std::wstring error;
     ASSERT_TRUE(start_install(L"", error, L"Z:\\dlc.zip"));  // as add_dlc does after the picker
-    wait_for_end();
+    wait_for_install_end();
     poll_install();
     EXPECT_EQ(g_msg_title, L"DLC added");
     EXPECT_EQ(g_msg_text, L"The DLC is unlocked. It shows in the game the next time it starts.");
@@ -488,21 +458,20 @@ TEST(flow, a_dlc_run_that_succeeds_selects_the_game_category_and_its_first_item)
     EXPECT_EQ(g_cats[g_cat].sel, 0);
 }
 
-TEST(flow, a_failed_rebuild_after_an_update_shows_the_failure_and_does_not_restart)
+TEST_F(flow, a_failed_rebuild_after_an_update_shows_the_failure_and_does_not_restart)
 {
     Release rel("exit 5\n");
     g_update_then_restart = true;
-    std::wstring error;
-    ASSERT_TRUE(start_install(L"", error, L""));
+    ASSERT_TRUE(start_plain_run());
     g_mode = Mode::Installing;
-    wait_for_end();
+    wait_for_install_end();
     poll_install();
     EXPECT_FALSE(g_update_then_restart);
     EXPECT_EQ(g_msg_title, L"Installation stopped");
     EXPECT_EQ(g_msg_text, failure_text(5, L""));
 }
 
-TEST(flow, a_first_install_writes_the_game_and_reads_ready_to_play)
+TEST_F(flow, a_first_install_writes_the_game_and_reads_ready_to_play)
 {
     Release rel("say @step 1 1 build Building\ninstall\nexit 0\n");
     write_file(rel.dir / L"game.pkg", "PKG");
@@ -510,7 +479,7 @@ TEST(flow, a_first_install_writes_the_game_and_reads_ready_to_play)
     EXPECT_FALSE(game_installed());
     install_action();
     EXPECT_EQ(g_mode, Mode::Installing);
-    wait_for_end();
+    wait_for_install_end();
     poll_install();
     EXPECT_EQ(g_msg_title, L"Ready to play");
     EXPECT_EQ(g_msg_text, L"The game is installed. Choose Play to start it.");

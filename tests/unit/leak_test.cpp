@@ -42,14 +42,10 @@ static const int kWarmup = 10;  // the job, the console and their like are made 
 
 TEST(repeated_work, a_hundred_installer_runs_leave_no_handles_threads_or_memory_behind)
 {
+    reset_launcher_state();
     TempDir dir;
-    use_root(dir.path());
-    write_file(dir / L"tools\\install.py", "# the installer\n");
-    make_dirs(dir / L"python");
-    ASSERT_TRUE(CopyFileW((build_dir() + L"\\tools\\python.exe").c_str(), (dir / L"python\\python.exe").c_str(), FALSE));
-    write_file(dir / L"python\\scenario.txt",
-               "say @step 1 2 check Checking the package\nsay @progress 1 2\nsay a log line\n"
-               "say @error The stand-in stops here\nexit 3\n");
+    ASSERT_TRUE(make_release(dir.path(), "say @step 1 2 check Checking the package\nsay @progress 1 2\nsay a log line\n"
+                                         "say @error The stand-in stops here\nexit 3\n"));
 
     Figures base{};
     for (int i = 0; i < kRuns; i++) {
@@ -74,6 +70,7 @@ TEST(repeated_work, a_hundred_installer_runs_leave_no_handles_threads_or_memory_
 
 TEST(repeated_work, a_hundred_release_fetches_leave_no_handles_threads_or_memory_behind)
 {
+    reset_launcher_state();
     write_file(build_dir() + L"\\release-server\\control.json", R"({"tag": "v0.0.8"})");
     Figures base{};
     for (int i = 0; i < kRuns; i++) {

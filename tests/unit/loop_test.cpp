@@ -5,11 +5,12 @@
 #include "support.h"
 #include <gtest/gtest.h>
 
-TEST(main_loop, quit_ends_the_pass_and_leaves_the_messages_behind_it_queued)
+class main_loop : public fresh_launcher {};
+
+TEST_F(main_loop, quit_ends_the_pass_and_leaves_the_messages_behind_it_queued)
 {
     TempDir dir;
     use_root(dir.path());
-    g_hwnd = nullptr;
     const UINT later = WM_APP + 77;
     // posted as a message of its own, so that it queues in front of the next one
     PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, 0, 0);
@@ -20,18 +21,17 @@ TEST(main_loop, quit_ends_the_pass_and_leaves_the_messages_behind_it_queued)
     EXPECT_EQ(msg.message, later);
 }
 
-TEST(main_loop, a_pass_without_quit_goes_on)
+TEST_F(main_loop, a_pass_without_quit_goes_on)
 {
     TempDir dir;
-    use_root(dir.path());
-    g_hwnd = nullptr;  // no window showing: the pass only polls and naps
+    use_root(dir.path());  // no window showing (g_hwnd is null): the pass only polls and naps
     PostThreadMessageW(GetCurrentThreadId(), WM_APP + 78, 0, 0);
     EXPECT_TRUE(main_loop_pass());
     MSG msg;
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "every pending message was taken";
 }
 
-TEST(main_loop, a_hidden_or_minimised_window_is_not_showing)
+TEST_F(main_loop, a_hidden_or_minimised_window_is_not_showing)
 {
     HWND w = CreateWindowExW(0, L"STATIC", L"probe", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
                              GetModuleHandleW(nullptr), nullptr);
@@ -45,5 +45,4 @@ TEST(main_loop, a_hidden_or_minimised_window_is_not_showing)
     ShowWindow(w, SW_RESTORE);
     EXPECT_TRUE(window_is_showing());
     DestroyWindow(w);
-    g_hwnd = nullptr;
 }

@@ -18,25 +18,21 @@ class menu : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        use_root(dir.path());
+        start_menu_in(dir.path());
         write_file(dir / L"version.txt", "0.0.7\r\n");
-        build_settings();
-        g_overlay = false;
-        g_mode = Mode::Menu;
-        g_cat = 0;
-        build_menu();
-    }
-    void TearDown() override
-    {
-        g_overlay = false;
-        g_mode = Mode::Menu;
-        g_confirm_yes = nullptr;
-        set_update_running(false);
     }
     static void set_update_running(bool running)
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         g_upd.running = running;
+    }
+    // Selects the category and the item of those labels.
+    static void select(const std::wstring& category, const std::wstring& label)
+    {
+        g_cat = category_index(category);
+        ASSERT_GE(g_cat, 0) << narrow(category);
+        g_cats[g_cat].sel = item_index(category, label);
+        ASSERT_GE(g_cats[g_cat].sel, 0) << narrow(label);
     }
     TempDir dir;
 };
@@ -45,68 +41,83 @@ protected:
 // catalogue
 // ---------------------------------------------------------------------------
 
-TEST_F(menu, the_catalogue_has_five_categories_in_order_and_opens_on_installation_when_not_installed)
+TEST_F(menu, every_category_and_item_has_a_name_and_every_item_a_value_and_an_action)
 {
-    const wchar_t* labels[] = {L"Game", L"Settings", L"DLC", L"Installation", L"System"};
-    ASSERT_EQ(g_cats.size(), 5u);
-    for (int i = 0; i < 5; i++) EXPECT_EQ(g_cats[i].label, labels[i]);
-    EXPECT_EQ(g_cat, 3);
-    const wchar_t* system[] = {L"Game folder", L"Logs", L"Check for updates", L"Support the project", L"About", L"Quit"};
-    ASSERT_EQ(g_cats[4].items.size(), 6u);
-    for (int i = 0; i < 6; i++) EXPECT_EQ(g_cats[4].items[i].label, system[i]);
+    for (bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay ? "in the overlay" : "in the menu");
+        g_overlay = overlay;
+        build_menu();
+        ASSERT_EQ(g_cats.size(), 5u);
+        for (const Category& c : g_cats) {
+            EXPECT_FALSE(c.label.empty());
+            EXPECT_NE(c.icon, 0) << narrow(c.label);
+            EXPECT_EQ(category_index(c.label), &c - g_cats.data()) << narrow(c.label) << " twice";
+            EXPECT_FALSE(c.items.empty()) << narrow(c.label);
+            for (const Item& i : c.items) {
+                EXPECT_FALSE(i.label.empty()) << narrow(c.label);
+                EXPECT_NE(i.icon, 0) << narrow(i.label);
+                EXPECT_EQ(item_index(c.label, i.label), &i - c.items.data()) << narrow(i.label) << " twice";
+                ASSERT_TRUE(i.value) << narrow(i.label);
+                ASSERT_TRUE(i.action) << narrow(i.label);
+                EXPECT_FALSE(i.value().empty()) << narrow(i.label);
+            }
+        }
+    }
 }
 
-TEST_F(menu, an_installed_game_opens_on_the_game_category)
+TEST_F(menu, a_game_not_installed_opens_on_installation_and_an_installed_one_on_game)
 {
-    write_file(dir / L"build-mingw\\DuskCellforge.exe", "MZ");
-    write_file(dir / L"game\\install_state.json", "{\"done\": [\"build\"]}");
+    EXPECT_EQ(g_cats[g_cat].label, L"Installation");
+    install_game(dir.path());
     g_cat = 0;
     build_menu();
-    EXPECT_EQ(g_cat, 0);
+    EXPECT_EQ(g_cats[g_cat].label, L"Game");
 }
 
-TEST_F(menu, settings_holds_nine_items_and_ten_with_back_to_game_first_in_the_overlay)
+TEST_F(menu, settings_holds_the_settings_then_controls_and_back_to_game_first_in_the_overlay)
 {
-    ASSERT_EQ(g_cats[1].items.size(), 9u);
-    EXPECT_EQ(g_cats[1].items[0].label, L"Screen");
-    EXPECT_EQ(g_cats[1].items[8].label, L"Controls");
+    const std::vector<Item>& settings = g_cats[category_index(L"Settings")].items;
+    ASSERT_EQ(settings.size(), g_settings.size() + 1);
+    for (size_t i = 0; i < g_settings.size(); i++) EXPECT_EQ(settings[i].label, g_settings[i].label) << i;
+    EXPECT_EQ(settings.back().label, L"Controls");
     g_overlay = true;
     build_menu();
-    ASSERT_EQ(g_cats[1].items.size(), 10u);
-    EXPECT_EQ(g_cats[1].items[0].label, L"Back to game");
-    EXPECT_EQ(g_cats[1].items[1].label, L"Screen");
+    const std::vector<Item>& overlay = g_cats[category_index(L"Settings")].items;
+    ASSERT_EQ(overlay.size(), g_settings.size() + 2);
+    EXPECT_EQ(overlay[0].label, L"Back to game");
+    EXPECT_EQ(overlay[1].label, g_settings[0].label);
     g_overlay = false;
     build_menu();
-    EXPECT_EQ(g_cats[1].items.size(), 9u);
+    EXPECT_EQ(g_cats[category_index(L"Settings")].items.size(), g_settings.size() + 1);
+    EXPECT_EQ(item_index(L"Settings", L"Back to game"), -1);
 }
 
 TEST_F(menu, a_rebuild_keeps_the_current_category_with_its_first_item_selected)
 {
-    g_cat = 4;
-    g_cats[4].sel = 3;
-    g_cats[4].sel_pos = 3;
-    write_file(dir / L"build-mingw\\DuskCellforge.exe", "MZ");
-    write_file(dir / L"game\\install_state.json", "{\"done\": [\"build\"]}");
+    select(L"System", L"Support the project");
+    int32_t system = g_cat;
+    g_cats[system].sel_pos = (float)g_cats[system].sel;
+    install_game(dir.path());
     build_menu();
-    EXPECT_EQ(g_cat, 4);
-    EXPECT_EQ(g_cats[4].sel, 0);
-    EXPECT_EQ(g_cats[4].sel_pos, 0.0f);
+    EXPECT_EQ(g_cat, system);
+    EXPECT_EQ(g_cats[system].sel, 0);
+    EXPECT_EQ(g_cats[system].sel_pos, 0.0f);
 }
 
 TEST_F(menu, value_texts_of_settings_about_and_fixed_items)
 {
-    EXPECT_EQ(g_cats[1].items[0].value(), L"Windowed   \u00B7   F11 or Alt+Enter also switches it in the game.");
-    EXPECT_EQ(g_cats[4].items[4].value(), L"Duskmarrow Cellforge v0.0.7. Windows only.");
-    EXPECT_EQ(g_cats[4].items[0].value(), dir.path());
-    EXPECT_EQ(g_cats[4].items[3].value(), L"github.com/sponsors/jvarden");
-    EXPECT_EQ(g_cats[4].items[5].value(), L"Close the launcher");
-    EXPECT_EQ(g_cats[1].items[8].value(), L"Keyboard and controller buttons");
-    EXPECT_EQ(g_cats[2].items[0].value(), L"A DLC's zip with its .pkg, or the .pkg");
+    EXPECT_EQ(item(L"Settings", L"Screen").value(), L"Windowed   \u00B7   F11 or Alt+Enter also switches it in the game.");
+    EXPECT_EQ(item(L"System", L"About").value(), L"Duskmarrow Cellforge v0.0.7. Windows only.");
+    EXPECT_EQ(item(L"System", L"Game folder").value(), dir.path());
+    EXPECT_EQ(item(L"System", L"Support the project").value(), L"github.com/sponsors/jvarden");
+    EXPECT_EQ(item(L"System", L"Quit").value(), L"Close the launcher");
+    EXPECT_EQ(item(L"Settings", L"Controls").value(), L"Keyboard and controller buttons");
+    EXPECT_EQ(item(L"DLC", L"Add DLC").value(), L"A DLC's zip with its .pkg, or the .pkg");
 }
 
 TEST_F(menu, about_and_controls_open_three_line_messages)
 {
-    g_cats[4].items[4].action();
+    item(L"System", L"About").action();
     EXPECT_EQ(g_mode, Mode::Message);
     EXPECT_EQ(g_msg_title, L"About");
     std::wstring about = g_msg_text;
@@ -115,7 +126,7 @@ TEST_F(menu, about_and_controls_open_three_line_messages)
     EXPECT_NE(about.find(L"not affiliated"), std::wstring::npos);
 
     g_mode = Mode::Menu;
-    g_cats[1].items[8].action();
+    item(L"Settings", L"Controls").action();
     EXPECT_EQ(g_msg_title, L"Controls");
     EXPECT_EQ(std::count(g_msg_text.begin(), g_msg_text.end(), L'\n'), 2);
     EXPECT_EQ(g_msg_text.substr(g_msg_text.rfind(L'\n') + 1), L"In the game: F1 settings, F11 or Alt+Enter fullscreen.");
@@ -131,8 +142,8 @@ protected:
     void SetUp() override
     {
         menu::SetUp();
-        auto item = [this](int n) { return Item{L"item", L'x', [] { return std::wstring(); }, [this, n] { runs[n]++; }}; };
-        g_cats = {{L"A", L'a', {item(0), item(1)}}, {L"B", L'b', {}}, {L"C", L'c', {item(2), item(3), item(4)}}};
+        auto counted = [this](int n) { return Item{L"item", L'x', [] { return std::wstring(); }, [this, n] { runs[n]++; }}; };
+        g_cats = {{L"A", L'a', {counted(0), counted(1)}}, {L"B", L'b', {}}, {L"C", L'c', {counted(2), counted(3), counted(4)}}};
     }
     int runs[5] = {};
 };
@@ -298,13 +309,13 @@ TEST_F(menu, yes_to_stop_the_update_goes_back_to_the_menu_while_the_download_win
 
 TEST_F(menu, every_key_is_ignored_while_updating)
 {
-    g_cat = 4;
-    g_cats[4].sel = 2;
+    select(L"System", L"Check for updates");
+    int32_t cat = g_cat, sel = g_cats[g_cat].sel;
     g_mode = Mode::Updating;
     for (Key k : {Key::Left, Key::Right, Key::Up, Key::Down, Key::Select, Key::Back}) on_key(k);
     EXPECT_EQ(g_mode, Mode::Updating);
-    EXPECT_EQ(g_cat, 4);
-    EXPECT_EQ(g_cats[4].sel, 2);
+    EXPECT_EQ(g_cat, cat);
+    EXPECT_EQ(g_cats[cat].sel, sel);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,7 +324,9 @@ TEST_F(menu, every_key_is_ignored_while_updating)
 
 TEST_F(menu, the_picker_moves_within_its_choices_and_left_or_back_close_without_storing)
 {
-    // Window size (index 2) has four choices
+    // Window size has four choices
+    const int32_t window_size = setting_position(L"WindowSize");
+    ASSERT_EQ(g_settings[window_size].choices.size(), 4u);
     struct Case { int start; Key key; int sel_after; Mode mode_after; };
     const Case cases[] = {
         {0, Key::Up, 0, Mode::Choice},   {0, Key::Down, 1, Mode::Choice}, {3, Key::Down, 3, Mode::Choice},
@@ -321,7 +334,7 @@ TEST_F(menu, the_picker_moves_within_its_choices_and_left_or_back_close_without_
         {2, Key::Back, 2, Mode::Menu},
     };
     for (const Case& c : cases) {
-        open_choice(2);
+        open_choice(window_size);
         g_choice_sel = c.start;
         on_key(c.key);
         EXPECT_EQ(g_choice_sel, c.sel_after) << c.start << " key " << (int)c.key;
@@ -333,24 +346,22 @@ TEST_F(menu, the_picker_moves_within_its_choices_and_left_or_back_close_without_
 TEST_F(menu, selecting_a_setting_opens_its_picker_on_the_stored_choice)
 {
     write_file(dir / L"config.ini", "[Display]\r\nWindowSize=1920x1080\r\n");
-    g_cat = 1;
-    g_cats[1].sel = 2;
+    select(L"Settings", L"Window size");
     on_key(Key::Select);
     EXPECT_EQ(g_mode, Mode::Choice);
-    EXPECT_EQ(g_choice_setting, 2);
+    EXPECT_EQ(g_choice_setting, setting_position(L"WindowSize"));
     EXPECT_EQ(g_choice_sel, 2);
 }
 
 TEST_F(menu, the_picker_stores_into_config_ini_and_the_value_text_shows_it_next)
 {
-    g_cat = 1;
-    g_cats[1].sel = 0;  // Screen
+    select(L"Settings", L"Screen");
     on_key(Key::Select);
     on_key(Key::Down);
     on_key(Key::Select);
     EXPECT_EQ(g_mode, Mode::Menu) << "no Saved message for a setting the game takes at once";
     EXPECT_NE(read_file(dir / L"config.ini").find("Mode=fullscreen"), std::string::npos);
-    EXPECT_EQ(g_cats[1].items[0].value(), L"Fullscreen   \u00B7   F11 or Alt+Enter also switches it in the game.");
+    EXPECT_EQ(item(L"Settings", L"Screen").value(), L"Fullscreen   \u00B7   F11 or Alt+Enter also switches it in the game.");
 }
 
 // ---------------------------------------------------------------------------
@@ -387,11 +398,15 @@ TEST_F(menu, a_click_on_a_box_drawn_for_another_category_or_a_row_not_there_is_i
 {
     // the boxes of a frame drawn on Settings (nine rows), and a key that moved to DLC (one
     // row) in the same pass, before the click was handled
+    const int32_t settings = category_index(L"Settings"), dlc = category_index(L"DLC");
+    ASSERT_EQ(g_cats[dlc].items.size(), 1u);
+    ASSERT_GE(g_cats[settings].items.size(), 6u);
     g_hits.clear();
-    for (int i = 0; i < 5; i++) g_hits.push_back({110.0f + 160 * i, 170, 230.0f + 160 * i, 266, i, -1});
-    for (int j = 0; j < 9; j++) g_hits.push_back({278, 300.0f + 62 * j, 1080, 352.0f + 62 * j, 1, j});
-    g_hits.push_back({0, 0, 40, 40, 7, -1});   // a tab of a category the menu does not have
-    g_hits.push_back({0, 50, 40, 90, 2, 5});   // a row DLC does not have
+    for (int i = 0; i < (int)g_cats.size(); i++) g_hits.push_back({110.0f + 160 * i, 170, 230.0f + 160 * i, 266, i, -1});
+    for (int j = 0; j < (int)g_cats[settings].items.size(); j++)
+        g_hits.push_back({278, 300.0f + 62 * j, 1080, 352.0f + 62 * j, settings, j});
+    g_hits.push_back({0, 0, 40, 40, (int)g_cats.size() + 2, -1});  // a tab of a category the menu does not have
+    g_hits.push_back({0, 50, 40, 90, dlc, 5});                     // a row DLC does not have
     struct Case { float x, y; const char* what; };
     const Case ignored[] = {
         {600, 300 + 62 * 5 + 20, "Settings' sixth row"},
@@ -400,16 +415,16 @@ TEST_F(menu, a_click_on_a_box_drawn_for_another_category_or_a_row_not_there_is_i
         {20, 70, "a row out of range"},
     };
     for (const Case& c : ignored) {
-        g_cat = 2;
-        g_cats[2].sel = 0;
+        g_cat = dlc;
+        g_cats[dlc].sel = 0;
         click_menu(c.x, c.y);
-        EXPECT_EQ(g_cat, 2) << c.what;
-        EXPECT_EQ(g_cats[2].sel, 0) << c.what;
+        EXPECT_EQ(g_cat, dlc) << c.what;
+        EXPECT_EQ(g_cats[dlc].sel, 0) << c.what;
         EXPECT_EQ(g_mode, Mode::Menu) << c.what;
     }
     // the controller still moves and selects in DLC
     on_key(Key::Down);
-    EXPECT_EQ(g_cats[2].sel, 0);
+    EXPECT_EQ(g_cats[dlc].sel, 0);
     on_key(Key::Select);
     EXPECT_EQ(g_msg_title, L"Install the game first");
 

@@ -29,14 +29,6 @@ static FoundPackage package(const wchar_t* path, uint64_t written, bool chosen =
     return p;
 }
 
-static void set_written(const std::wstring& path, uint64_t when)
-{
-    HANDLE f = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    FILETIME ft = {(DWORD)when, (DWORD)(when >> 32)};
-    SetFileTime(f, nullptr, nullptr, &ft);
-    CloseHandle(f);
-}
-
 // ---------------------------------------------------------------------------
 // rows and highlight, as plain data
 // ---------------------------------------------------------------------------
@@ -114,21 +106,13 @@ TEST(package_browser_rows, the_panel_grows_with_its_rows_up_to_eight_and_leaves_
 
 class browser : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        create_factories();
-        register_window_class(GetModuleHandleW(nullptr));
-    }
+    static void SetUpTestSuite() { prepare_window_and_drawing(); }
     void SetUp() override
     {
-        use_root(dir.path());
+        start_menu_in(dir.path());
         write_file(dir / L"version.txt", "0.0.7\n");
         g_tree = dir / L"Downloads";
         g_search_roots = tree_roots;
-        build_settings();
-        g_mode = Mode::Menu;
-        g_cat = 0;
-        build_menu();
         g_cat_pos = (float)g_cat;
         g_hwnd = create_main_window(GetModuleHandleW(nullptr));
         ShowWindow(g_hwnd, SW_SHOW);
@@ -136,24 +120,21 @@ protected:
     void TearDown() override
     {
         stop_package_search();
-        g_search_roots = package_search_roots;
         release_render_target();
         if (IsWindow(g_hwnd)) DestroyWindow(g_hwnd);
         g_hwnd = nullptr;
-        g_mode = Mode::Menu;
     }
     // Lets the worker finish and the browser take all it found, as the main loop would.
     static void let_search_end()
     {
-        for (int i = 0; i < 1000; i++) {
-            {
-                std::lock_guard<std::mutex> lock(g_search.mutex);
-                if (g_search.done) break;
-            }
-            Sleep(10);
-        }
-        poll_package_browser();
+        let_package_search_end();
         ASSERT_FALSE(g_browser.searching);
+    }
+    // Game package: opens the game's browser and lets its search end.
+    static void open_game_browser()
+    {
+        choose_package();
+        let_search_end();
     }
     std::wstring put(const std::wstring& rel, uint64_t written)
     {
@@ -183,8 +164,7 @@ TEST_F(browser, select_stores_the_highlighted_package_in_launcher_ini_and_closes
 {
     put(L"new.pkg", 133000000000000000ull);
     std::wstring older = put(L"sub\\older.pkg", 130000000000000000ull);
-    choose_package();
-    let_search_end();
+    open_game_browser();
     on_key(Key::Down);
     on_key(Key::Select);
     EXPECT_EQ(g_mode, Mode::Menu);
@@ -199,8 +179,7 @@ TEST_F(browser, the_stored_package_is_checked_and_highlighted_even_under_another
     std::wstring upper = stored;
     for (wchar_t& c : upper) c = (wchar_t)towupper(c);
     write_package_path(upper);
-    choose_package();
-    let_search_end();
+    open_game_browser();
     ASSERT_EQ(g_browser.rows.size(), 2u);
     EXPECT_EQ(g_browser.sel, 1);
     EXPECT_TRUE(g_browser.rows[1].chosen);
@@ -214,8 +193,7 @@ TEST_F(browser, up_and_down_stop_at_the_ends_and_back_or_left_change_nothing)
     write_package_path(L"C:\\kept\\mine.pkg");
     std::string before = read_file(g_ini);
     for (Key close : {Key::Back, Key::Left}) {
-        choose_package();
-        let_search_end();
+        open_game_browser();
         on_key(Key::Up);
         EXPECT_EQ(g_browser.sel, 0);
         on_key(Key::Right);
@@ -230,8 +208,7 @@ TEST_F(browser, up_and_down_stop_at_the_ends_and_back_or_left_change_nothing)
 
 TEST_F(browser, nothing_found_leaves_other_location_alone_highlighted)
 {
-    choose_package();
-    let_search_end();
+    open_game_browser();
     EXPECT_TRUE(g_browser.rows.empty());
     EXPECT_EQ(g_browser.sel, 0);
     on_key(Key::Down);
@@ -241,8 +218,7 @@ TEST_F(browser, nothing_found_leaves_other_location_alone_highlighted)
 TEST_F(browser, a_long_list_scrolls_with_the_highlight)
 {
     for (int i = 0; i < 12; i++) put(L"p" + std::to_wstring(i) + L".pkg", 133000000000000000ull - i * 1000000ull);
-    choose_package();
-    let_search_end();
+    open_game_browser();
     ASSERT_EQ(g_browser.rows.size(), 12u);
     for (int i = 0; i < 10; i++) on_key(Key::Down);
     EXPECT_EQ(g_browser.sel, 10);
@@ -260,8 +236,7 @@ TEST_F(browser, add_dlc_before_the_game_is_installed_still_says_so_and_opens_not
 
 TEST_F(browser, add_dlc_lists_zips_and_packages)
 {
-    write_file(dir / L"build-mingw\\DuskCellforge.exe", "MZ");
-    write_file(dir / L"game\\install_state.json", "{\"done\": [\"build\"]}");
+    install_game(dir.path());
     put(L"costumes.zip", 134000000000000000ull);
     put(L"theme.pkg", 133000000000000000ull);
     put(L"readme.txt", 135000000000000000ull);
@@ -277,8 +252,7 @@ TEST_F(browser, the_drawn_browser_records_its_rows_and_a_second_click_chooses)
 {
     put(L"new.pkg", 133000000000000000ull);
     std::wstring older = put(L"older.pkg", 130000000000000000ull);
-    choose_package();
-    let_search_end();
+    open_game_browser();
     draw_frame();
     ASSERT_NE(g_rt, nullptr);
     ASSERT_EQ(g_browser.hits.size(), 3u);
@@ -307,8 +281,7 @@ TEST_F(browser, wheel_turns_move_the_highlight)
 {
     put(L"a.pkg", 133000000000000000ull);
     put(L"b.pkg", 132000000000000000ull);
-    choose_package();
-    let_search_end();
+    open_game_browser();
     SendMessageW(g_hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)-120), 0);
     EXPECT_EQ(g_browser.sel, 1);
     SendMessageW(g_hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
@@ -319,8 +292,7 @@ TEST_F(browser, the_controllers_directions_move_and_left_closes_while_a_and_b_ar
 {
     put(L"a.pkg", 133000000000000000ull);
     std::wstring b = put(L"b.pkg", 132000000000000000ull);
-    choose_package();
-    let_search_end();
+    open_game_browser();
     act_on_pad(kPadDown);
     EXPECT_EQ(g_browser.sel, 1);
     act_on_pad(kPadUp);
@@ -331,12 +303,10 @@ TEST_F(browser, the_controllers_directions_move_and_left_closes_while_a_and_b_ar
     EXPECT_EQ(g_mode, Mode::Menu);
     EXPECT_EQ(read_package_path(), L"");
 
-    choose_package();
-    let_search_end();
+    open_game_browser();
     act_on_pad(kPadB);
     EXPECT_EQ(g_mode, Mode::Menu);
-    choose_package();
-    let_search_end();
+    open_game_browser();
     act_on_pad(kPadDown);
     act_on_pad(kPadA);
     EXPECT_EQ(read_package_path(), b);
@@ -344,7 +314,9 @@ TEST_F(browser, the_controllers_directions_move_and_left_closes_while_a_and_b_ar
 
 static std::vector<SearchRoot> release_downloads(const std::wstring& release) { return {{release + L"\\Downloads", 2}}; }
 
-TEST(package_browser_search, a_new_search_drops_what_the_one_before_it_still_finds)
+class package_browser_search : public fresh_launcher {};
+
+TEST_F(package_browser_search, a_new_search_drops_what_the_one_before_it_still_finds)
 {
     TempDir a, b;
     for (int i = 0; i < 50; i++) write_file(a / (L"Downloads\\f" + std::to_wstring(i) + L"\\old.pkg"), "P");
@@ -360,7 +332,6 @@ TEST(package_browser_search, a_new_search_drops_what_the_one_before_it_still_fin
         Sleep(10);
     }
     Sleep(200);  // room for the first worker, were it to add anything late
-    g_search_roots = package_search_roots;
     std::lock_guard<std::mutex> lock(g_search.mutex);
     EXPECT_EQ(g_search.generation, second);
     EXPECT_TRUE(g_search.done);

@@ -16,15 +16,6 @@
 
 static const wchar_t* kPickerTitle = L"Choose the game's PSN package (.pkg)";
 
-static BOOL CALLBACK set_first_edit(HWND child, LPARAM text)
-{
-    wchar_t cls[32] = {};
-    GetClassNameW(child, cls, 32);
-    if (_wcsicmp(cls, L"Edit") != 0) return TRUE;
-    SendMessageW(child, WM_SETTEXT, 0, text);
-    return FALSE;
-}
-
 // The user types the path into the dialog and presses OK.
 static std::thread answer_picker(const std::wstring& path)
 {
@@ -34,7 +25,7 @@ static std::thread answer_picker(const std::wstring& path)
         // a loaded machine may fill the dialog late: type and press OK until it closes
         for (int i = 0; i < 240 && d && IsWindow(d); i++) {
             Sleep(300);
-            EnumChildWindows(d, set_first_edit, (LPARAM)path.c_str());
+            type_into_dialog(d, path);
             PostMessageW(d, WM_COMMAND, IDOK, 0);
         }
     });
@@ -46,47 +37,23 @@ static std::wstring g_package_folder;
 // "Other location…" carry the path
 static std::vector<SearchRoot> package_folder(const std::wstring&) { return {{g_package_folder, 0}}; }
 
-static void let_search_end()
-{
-    for (int i = 0; i < 1000; i++) {
-        {
-            std::lock_guard<std::mutex> lock(g_search.mutex);
-            if (g_search.done) break;
-        }
-        Sleep(10);
-    }
-    poll_package_browser();
-}
-
-static std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    return lines;
-}
-
 TEST(package_path, cyrillic_japanese_and_an_emoji_survive_choosing_storing_reading_and_install)
 {
+    reset_launcher_state();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     TempDir base;
     // the release folder's own path and the package's, each with all three
     const std::wstring release = base / L"\u0418\u0433\u0440\u0430 \u30b2\u30fc\u30e0 \U0001F3AE";
     const std::wstring pkg = base / L"\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0438 \u30c0\u30a6\u30f3 \U0001F600"
                                     L"\\\u0421\u0443\u043c\u0440\u0430\u043a \u5915\u66ae\u308c \U0001F319.pkg";
-    write_file(release + L"\\tools\\install.py", "# installer\n");
-    write_file(release + L"\\python\\scenario.txt", "exit 0\n");
-    ASSERT_TRUE(CopyFileW((build_dir() + L"\\tools\\python.exe").c_str(), (release + L"\\python\\python.exe").c_str(),
-                          FALSE));
+    ASSERT_TRUE(make_release(release, "exit 0\n"));
     write_file(pkg, "PKG");
-    use_root(release);
-    g_mode = Mode::Menu;
 
     g_package_folder = parent_dir(pkg);
     g_search_roots = package_folder;
     // first through the system dialog behind the browser's last row
     choose_package();
-    let_search_end();
+    let_package_search_end();
     ASSERT_EQ(g_browser.rows.size(), 1u);
     EXPECT_EQ(g_browser.rows[0].path, pkg);
     on_key(Key::Down);
@@ -97,9 +64,8 @@ TEST(package_path, cyrillic_japanese_and_an_emoji_survive_choosing_storing_readi
     write_package_path(L"");
     // then as the row the browser found
     choose_package();
-    let_search_end();
+    let_package_search_end();
     on_key(Key::Select);
-    g_search_roots = package_search_roots;
     EXPECT_EQ(g_mode, Mode::Menu);
     EXPECT_EQ(read_package_path(), pkg);
     EXPECT_EQ(package_value_text(), base_name(pkg));
@@ -107,15 +73,7 @@ TEST(package_path, cyrillic_japanese_and_an_emoji_survive_choosing_storing_readi
 
     do_install();
     ASSERT_EQ(g_mode, Mode::Installing) << "Install found the chosen package: " << narrow(g_msg_title);
-    bool ended = false;
-    for (int i = 0; i < 1500 && !ended; i++) {
-        {
-            std::lock_guard<std::mutex> lock(g_inst.mutex);
-            ended = g_inst.finished;
-        }
-        if (!ended) Sleep(20);
-    }
-    ASSERT_TRUE(ended);
+    ASSERT_EQ(wait_for_install_end(), 0u);
     poll_install();
 
     std::vector<std::string> args = lines_of(read_file(release + L"\\python\\args.txt"));

@@ -27,14 +27,6 @@ static std::vector<std::wstring> names(const std::vector<FoundPackage>& found)
     return out;
 }
 
-static void set_written(const std::wstring& path, uint64_t when)
-{
-    HANDLE f = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    FILETIME ft = {(DWORD)when, (DWORD)(when >> 32)};
-    SetFileTime(f, nullptr, nullptr, &ft);
-    CloseHandle(f);
-}
-
 // A link to a folder that a listing shows as one. Under Wine that is a Linux symbolic link,
 // made by the Linux ln (Wine starts Linux programs too); on Windows a directory symlink.
 static bool make_folder_link(const std::wstring& link, const std::wstring& target)

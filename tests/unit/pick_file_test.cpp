@@ -18,15 +18,6 @@ static HWND wait_for_dialog()
     return nullptr;
 }
 
-static BOOL CALLBACK set_first_edit(HWND child, LPARAM text)
-{
-    wchar_t cls[32] = {};
-    GetClassNameW(child, cls, 32);
-    if (_wcsicmp(cls, L"Edit") != 0) return TRUE;
-    SendMessageW(child, WM_SETTEXT, 0, text);
-    return FALSE;
-}
-
 // Answers the dialog from another thread: types the path and presses OK, or cancels.
 static std::thread answer(const std::wstring& path)
 {
@@ -37,7 +28,7 @@ static std::thread answer(const std::wstring& path)
         if (path.empty()) {
             PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
         } else {
-            EnumChildWindows(d, set_first_edit, (LPARAM)path.c_str());
+            type_into_dialog(d, path);
             PostMessageW(d, WM_COMMAND, IDOK, 0);
         }
     });

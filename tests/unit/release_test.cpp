@@ -193,6 +193,9 @@ TEST(release_answer, the_notes_are_cut_to_600_bytes_between_characters)
 
 // --- what the main loop does with a posted result ---
 
+class update_result : public fresh_launcher {};
+class update_refused : public fresh_launcher {};
+
 struct Posted {
     bool ok;
     const wchar_t* status;
@@ -213,7 +216,7 @@ static void post(const Posted& p)
     g_upd.url = p.url;
 }
 
-TEST(poll_update, a_finished_check_gives_its_message_or_the_offer)
+TEST_F(update_result, a_finished_check_gives_its_message_or_the_offer)
 {
     const wchar_t* zip = L"https://localhost/dl/DuskCellforge-v0.0.8-windows-x64.zip";
     const std::wstring kept = L". Your saves, settings and DLC are kept, and a copy of your saves is made first. The "
@@ -254,7 +257,7 @@ TEST(poll_update, a_finished_check_gives_its_message_or_the_offer)
     }
 }
 
-TEST(poll_update, nothing_happens_until_a_result_is_posted)
+TEST_F(update_result, nothing_happens_until_a_result_is_posted)
 {
     g_mode = Mode::Updating;
     g_msg_title = L"before";
@@ -266,11 +269,9 @@ TEST(poll_update, nothing_happens_until_a_result_is_posted)
     poll_update();
     EXPECT_EQ(g_mode, Mode::Updating);
     EXPECT_EQ(g_msg_title, L"before");
-    std::lock_guard<std::mutex> lock(g_upd.mutex);
-    g_upd.running = false;
 }
 
-TEST(poll_update, an_applied_update_whose_rebuild_cannot_start_says_why_and_will_not_restart)
+TEST_F(update_result, an_applied_update_whose_rebuild_cannot_start_says_why_and_will_not_restart)
 {
     TempDir root;  // no interpreter and no installer here
     use_root(root.path());
@@ -279,11 +280,11 @@ TEST(poll_update, an_applied_update_whose_rebuild_cannot_start_says_why_and_will
     poll_update();
     EXPECT_EQ(g_mode, Mode::Message);
     EXPECT_EQ(g_msg_title, L"Update");
-    EXPECT_NE(g_msg_text, L"");
+    EXPECT_EQ(g_msg_text, L"The bundled Python is missing (python\\python.exe). Download the release again.");
     EXPECT_FALSE(g_update_then_restart);
 }
 
-TEST(update_fail, posts_a_failed_result_with_its_text)
+TEST_F(update_result, update_fail_posts_a_failed_result_with_its_text)
 {
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
@@ -297,10 +298,9 @@ TEST(update_fail, posts_a_failed_result_with_its_text)
     EXPECT_TRUE(g_upd.finished);
     EXPECT_FALSE(g_upd.ok);
     EXPECT_EQ(g_upd.error, L"The downloaded package could not be unpacked.");
-    g_upd.finished = false;
 }
 
-TEST(installer_running, neither_a_check_nor_an_update_starts_while_an_installer_runs)
+TEST_F(update_refused, neither_a_check_nor_an_update_starts_while_an_installer_runs)
 {
     {
         std::lock_guard<std::mutex> lock(g_inst.mutex);
@@ -327,8 +327,6 @@ TEST(installer_running, neither_a_check_nor_an_update_starts_while_an_installer_
         EXPECT_EQ(g_upd.status, L"earlier");
         EXPECT_EQ(g_upd.latest, L"v0.0.8");
     }
-    std::lock_guard<std::mutex> lock(g_inst.mutex);
-    g_inst.running = false;
 }
 
 TEST(update_panel, the_bar_never_runs_past_full_and_amounts_are_whole_binary_megabytes)

@@ -3,6 +3,9 @@
 #include "shell/shell.h"
 #include "support.h"
 #include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <vector>
 
 static std::string utf16_bytes(const std::wstring& w)
 {
@@ -11,57 +14,109 @@ static std::string utf16_bytes(const std::wstring& w)
     return out;
 }
 
+// A UTF-16LE file with its mark, of a text whose bytes are each one code unit.
+static std::string utf16le_file(const std::string& bytes)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : bytes) out += std::string{c, '\0'};
+    return out;
+}
+
 class settings_file : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        reset_launcher_state();
         use_root(dir.path());
         build_settings();
     }
-    std::wstring shown(int i) { return g_settings[i].choices[setting_index(g_settings[i])].second; }
+    // The text shown for the setting stored under that key.
+    static std::wstring shown(const std::wstring& key)
+    {
+        const Setting& s = setting(key);
+        return s.choices[setting_index(s)].second;
+    }
     std::string config() { return read_file(dir / L"config.ini"); }
     TempDir dir;
 };
 
-TEST_F(settings_file, without_config_ini_every_setting_shows_its_default)
+TEST_F(settings_file, without_config_ini_every_setting_counts_its_default)
 {
-    const wchar_t* expected[] = {L"Windowed", L"Keep the game's shape", L"1280 x 720", L"100%",
-                                 L"1920 x 1080 (Full HD)", L"On", L"Off", L"No"};
-    ASSERT_EQ(g_settings.size(), 8u);
-    for (int i = 0; i < 8; i++) EXPECT_EQ(shown(i), expected[i]) << i;
+    ASSERT_FALSE(g_settings.empty());
+    for (const Setting& s : g_settings) EXPECT_EQ(s.choices[setting_index(s)].first, s.def) << narrow(s.key);
     EXPECT_FALSE(file_exists(dir / L"config.ini")) << "reading never writes defaults";
 }
 
-TEST_F(settings_file, the_table_holds_the_game_keys_and_the_volume_steps)
+TEST_F(settings_file, every_default_is_a_choice_keys_are_unique_and_every_text_shown_is_there)
 {
-    const wchar_t* keys[][2] = {{L"Display", L"Mode"},       {L"Display", L"Aspect"},  {L"Display", L"WindowSize"},
-                                {L"Audio", L"Volume"},       {L"Display", L"Resolution"}, {L"Display", L"VSync"},
-                                {L"Interface", L"ShowFps"}, {L"Interface", L"EscQuits"}};
-    for (int i = 0; i < 8; i++) {
-        EXPECT_STREQ(g_settings[i].section, keys[i][0]);
-        EXPECT_STREQ(g_settings[i].key, keys[i][1]);
+    std::set<std::wstring> keys;
+    for (const Setting& s : g_settings) {
+        SCOPED_TRACE(narrow(s.key));
+        EXPECT_TRUE(keys.insert(std::wstring(s.section) + L"]" + s.key).second) << "the key is in the table twice";
+        EXPECT_NE(std::wstring(s.label), L"");
+        EXPECT_NE(std::wstring(s.desc), L"");
+        EXPECT_NE(s.icon, 0);
+        ASSERT_GE(s.choices.size(), 2u);
+        std::set<std::wstring> stored;
+        bool default_listed = false;
+        for (const auto& [value, text] : s.choices) {
+            EXPECT_TRUE(stored.insert(value).second) << narrow(value) << " twice";
+            EXPECT_NE(value, L"");
+            EXPECT_NE(text, L"") << narrow(value);
+            default_listed = default_listed || value == s.def;
+        }
+        EXPECT_TRUE(default_listed) << narrow(s.def) << " is none of the choices";
     }
-    const Setting& volume = g_settings[3];
-    ASSERT_EQ(volume.choices.size(), 11u);
-    EXPECT_EQ(volume.choices.front(), std::make_pair(std::wstring(L"100"), std::wstring(L"100%")));
+}
+
+// What the game reads: the sections, the keys, the values it takes and the one it starts on.
+TEST_F(settings_file, the_table_holds_the_game_keys_and_the_values_it_reads)
+{
+    std::vector<std::wstring> percent;
+    for (int v = 100; v >= 0; v -= 10) percent.push_back(std::to_wstring(v));
+    const struct {
+        const wchar_t* section;
+        const wchar_t* key;
+        std::vector<std::wstring> values;
+        const wchar_t* def;
+    } game[] = {
+        // section       key             stored values, in the picker's order                 default
+        {L"Display",   L"Mode",        {L"windowed", L"fullscreen"},                            L"windowed"},
+        {L"Display",   L"Aspect",      {L"keep", L"stretch"},                                   L"keep"},
+        {L"Display",   L"WindowSize",  {L"1280x720", L"1600x900", L"1920x1080", L"2560x1440"}, L"1280x720"},
+        {L"Audio",     L"Volume",      percent,                                                 L"100"},
+        {L"Display",   L"Resolution",  {L"1920x1080", L"1280x720"},                             L"1920x1080"},
+        {L"Display",   L"VSync",       {L"1", L"0"},                                            L"1"},
+        {L"Interface", L"ShowFps",     {L"0", L"1"},                                            L"0"},
+        {L"Interface", L"EscQuits",    {L"0", L"1"},                                            L"0"},
+    };
+    ASSERT_EQ(g_settings.size(), std::size(game));
+    for (size_t i = 0; i < g_settings.size(); i++) {
+        const Setting& s = g_settings[i];
+        SCOPED_TRACE(narrow(game[i].key));
+        EXPECT_STREQ(s.section, game[i].section);
+        EXPECT_STREQ(s.key, game[i].key);
+        std::vector<std::wstring> values;
+        for (const auto& c : s.choices) values.push_back(c.first);
+        EXPECT_EQ(values, game[i].values);
+        EXPECT_STREQ(s.def, game[i].def);
+    }
+    const Setting& volume = setting(L"Volume");
     EXPECT_EQ(volume.choices[5], std::make_pair(std::wstring(L"50"), std::wstring(L"50%")));
-    EXPECT_EQ(volume.choices.back(), std::make_pair(std::wstring(L"0"), std::wstring(L"0%")));
-    // VSync lists On first, Show FPS lists Off first
-    EXPECT_EQ(g_settings[5].choices[0].second, L"On");
-    EXPECT_EQ(g_settings[6].choices[0].second, L"Off");
+    // the settings the game reads only at its start
     int restart = 0;
     for (const Setting& s : g_settings) restart += s.restart;
     EXPECT_EQ(restart, 2);
-    EXPECT_TRUE(g_settings[4].restart && g_settings[5].restart);
+    EXPECT_TRUE(setting(L"Resolution").restart && setting(L"VSync").restart);
 }
 
 TEST_F(settings_file, stored_values_are_matched_without_case_and_unknown_ones_leave_the_file_alone)
 {
     const std::string ini = "[Display]\r\nMode=FULLSCREEN\r\nWindowSize=\r\n[Audio]\r\nVolume=75\r\n";
     write_file(dir / L"config.ini", ini);
-    EXPECT_EQ(shown(0), L"Fullscreen");
-    EXPECT_EQ(shown(2), L"1280 x 720") << "an empty value counts as the default";
-    EXPECT_EQ(shown(3), L"100%") << "75 is no choice, so the default's choice counts";
+    EXPECT_EQ(shown(L"Mode"), L"Fullscreen");
+    EXPECT_EQ(shown(L"WindowSize"), L"1280 x 720") << "an empty value counts as the default";
+    EXPECT_EQ(shown(L"Volume"), L"100%") << "75 is no choice, so the default's choice counts";
     EXPECT_EQ(config(), ini);
 }
 
@@ -71,16 +126,16 @@ TEST_F(settings_file, choosing_a_value_writes_only_that_key)
         "; the game's own settings\r\n[Display]\r\nMode=windowed\r\nGamma=2.2\r\n[Audio]\r\nVolume=80\r\n"
         "[Game]\r\nLanguage=fr\r\n";
     write_file(dir / L"config.ini", ini);
-    cfg_set(g_settings[3], L"40");
+    cfg_set(setting(L"Volume"), L"40");
     std::string after = config();
     std::string expected = ini;
     expected.replace(expected.find("Volume=80"), 9, "Volume=40");
     EXPECT_EQ(after, expected);
-    EXPECT_EQ(shown(3), L"40%");
+    EXPECT_EQ(shown(L"Volume"), L"40%");
 
-    cfg_set(g_settings[7], L"1");  // a section that does not exist yet is added
+    cfg_set(setting(L"EscQuits"), L"1");  // a section that does not exist yet is added
     EXPECT_NE(config().find("[Interface]"), std::string::npos);
-    EXPECT_EQ(shown(7), L"Yes");
+    EXPECT_EQ(shown(L"EscQuits"), L"Yes");
     EXPECT_EQ(config().find(expected), 0u) << "everything else stays as it was";
 }
 
@@ -120,15 +175,13 @@ TEST_F(settings_file, junk_files_give_the_defaults_and_stay_untouched)
     for (int i = 0; i < 70000; i++) junk += (char)((i * 7919 + 13) % 256);
     std::string long_lines = "[Display]\r\n" + std::string(100000, 'k') + "=fullscreen\r\nMode" +
                              std::string(50000, ' ') + "\r\n[" + std::string(70000, 'S') + "]\r\n";
-    std::string utf16 = "\xFF\xFE";
-    for (char c : std::string("\xA0\xA1garbage\x01\x02[\x7f\r\n=\r\n")) utf16 += std::string{c, '\0'};
+    const std::string utf16 = utf16le_file("\xA0\xA1garbage\x01\x02[\x7f\r\n=\r\n");
     const std::string files[] = {junk, long_lines, utf16, std::string(1, '\0')};
     for (const std::string& content : files) {
         write_file(dir / L"config.ini", content);
         write_file(g_ini, content);
-        for (int i = 0; i < 8; i++) {
-            int idx = setting_index(g_settings[i]);
-            EXPECT_EQ(g_settings[i].choices[idx].first, g_settings[i].def) << i;
+        for (const Setting& s : g_settings) {
+            EXPECT_EQ(s.choices[setting_index(s)].first, s.def) << narrow(s.key);
         }
         EXPECT_TRUE(read_package_path().size() < 2048);
         EXPECT_EQ(config(), content);
@@ -138,11 +191,10 @@ TEST_F(settings_file, junk_files_give_the_defaults_and_stay_untouched)
 
 TEST_F(settings_file, a_utf16_config_ini_with_a_byte_order_mark_is_read)
 {
-    std::string utf16 = "\xFF\xFE";
-    for (char c : std::string("[Display]\r\nMode=fullscreen\r\n")) utf16 += std::string{c, '\0'};
+    const std::string utf16 = utf16le_file("[Display]\r\nMode=fullscreen\r\n");
     write_file(dir / L"config.ini", utf16);
-    EXPECT_EQ(shown(0), L"Fullscreen");
-    EXPECT_EQ(shown(1), L"Keep the game's shape");
+    EXPECT_EQ(shown(L"Mode"), L"Fullscreen");
+    EXPECT_EQ(shown(L"Aspect"), L"Keep the game's shape");
     EXPECT_EQ(config(), utf16);
 }
 
@@ -153,13 +205,13 @@ TEST_F(settings_file, a_config_ini_with_the_utf8_mark_shows_its_first_section_an
     const std::string ini = "\xEF\xBB\xBF[Display]\r\nMode=fullscreen\r\nTitle=\xD0\xA1\xD1\x83\xD0\xBC\xD1\x80\xD0\xB0\xD0\xBA\r\n"
                             "[Audio]\r\nVolume=70\r\n";
     write_file(dir / L"config.ini", ini);
-    EXPECT_EQ(shown(0), L"Fullscreen");
-    cfg_set(g_settings[0], L"windowed");
+    EXPECT_EQ(shown(L"Mode"), L"Fullscreen");
+    cfg_set(setting(L"Mode"), L"windowed");
     std::string expected = ini;
     expected.replace(expected.find("fullscreen"), 10, "windowed");
     EXPECT_EQ(config(), expected) << "the mark, the section and the UTF-8 text stay as they were";
-    EXPECT_EQ(shown(0), L"Windowed");
-    EXPECT_EQ(shown(3), L"70%");
+    EXPECT_EQ(shown(L"Mode"), L"Windowed");
+    EXPECT_EQ(shown(L"Volume"), L"70%");
 }
 
 TEST_F(settings_file, writing_a_setting_keeps_utf8_text_elsewhere_byte_for_byte)
@@ -168,26 +220,24 @@ TEST_F(settings_file, writing_a_setting_keeps_utf8_text_elsewhere_byte_for_byte)
     const std::string ini = "; \xE8\xAE\xBE\xE7\xBD\xAE \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\n[Game]\nSaveName=\xE5\xAD\x98\xE6\xA1\xA3 1\n"
                             "[Display]\nMode=windowed\nVSync=1\n";
     write_file(dir / L"config.ini", ini);
-    cfg_set(g_settings[5], L"0");
-    cfg_set(g_settings[3], L"50");
+    cfg_set(setting(L"VSync"), L"0");
+    cfg_set(setting(L"Volume"), L"50");
     EXPECT_EQ(config(), std::string(ini).replace(ini.find("VSync=1"), 7, "VSync=0") + "[Audio]\nVolume=50\n");
     EXPECT_FALSE(file_exists(dir / L"config.ini.new"));
 }
 
 TEST_F(settings_file, a_utf16_config_ini_stays_utf16_when_a_setting_is_written)
 {
-    std::string utf16 = "\xFF\xFE";
-    for (char c : std::string("[Display]\r\nMode=fullscreen\r\n")) utf16 += std::string{c, '\0'};
+    const std::string utf16 = utf16le_file("[Display]\r\nMode=fullscreen\r\n");
     write_file(dir / L"config.ini", utf16);
-    cfg_set(g_settings[0], L"windowed");
-    std::string expected = "\xFF\xFE";
-    for (char c : std::string("[Display]\r\nMode=windowed\r\n")) expected += std::string{c, '\0'};
+    cfg_set(setting(L"Mode"), L"windowed");
+    const std::string expected = utf16le_file("[Display]\r\nMode=windowed\r\n");
     EXPECT_EQ(config(), expected);
 }
 
 TEST_F(settings_file, a_new_config_ini_is_plain_text)
 {
-    cfg_set(g_settings[6], L"1");
+    cfg_set(setting(L"ShowFps"), L"1");
     EXPECT_EQ(config(), "[Interface]\r\nShowFps=1\r\n");
 }
 
@@ -196,9 +246,9 @@ TEST_F(settings_file, a_read_only_config_ini_is_left_as_it_is)
     const std::string ini = "[Display]\r\nMode=windowed\r\n";
     write_file(dir / L"config.ini", ini);
     SetFileAttributesW((dir / L"config.ini").c_str(), FILE_ATTRIBUTE_READONLY);
-    cfg_set(g_settings[0], L"fullscreen");
+    cfg_set(setting(L"Mode"), L"fullscreen");
     EXPECT_EQ(config(), ini);
-    EXPECT_EQ(shown(0), L"Windowed");
+    EXPECT_EQ(shown(L"Mode"), L"Windowed");
     EXPECT_FALSE(file_exists(dir / L"config.ini.new"));
     SetFileAttributesW((dir / L"config.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -210,7 +260,7 @@ TEST_F(settings_file, a_config_ini_the_game_holds_open_is_still_written)
     HANDLE held = CreateFileW((dir / L"config.ini").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    cfg_set(g_settings[0], L"fullscreen");
+    cfg_set(setting(L"Mode"), L"fullscreen");
     CloseHandle(held);
     EXPECT_EQ(config(), "[Display]\r\nMode=fullscreen\r\n");
 }

@@ -37,6 +37,7 @@ protected:
     static void SetUpTestSuite() { register_window_class(GetModuleHandleW(nullptr)); }
     void SetUp() override
     {
+        reset_launcher_state();
         g_allowed.clear();
         g_posted_before_allowing = false;
         g_allow_foreground = record_allow;
@@ -45,8 +46,6 @@ protected:
     {
         if (g_hwnd) DestroyWindow(g_hwnd);
         g_hwnd = nullptr;
-        g_allow_foreground = AllowSetForegroundWindow;
-        g_window_wait_ms = 10000;
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         }
@@ -186,8 +185,8 @@ class restart : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        reset_launcher_state();
         use_root(dir.path());
-        g_mode = Mode::Menu;
         g_single = CreateMutexW(nullptr, TRUE, kMutexName);
         ASSERT_NE(g_single, nullptr);
         ASSERT_NE(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS) << "another launcher runs in the test prefix";
@@ -196,7 +195,6 @@ protected:
     {
         if (g_single) CloseHandle(g_single);
         g_single = nullptr;
-        g_mode = Mode::Menu;
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         }
@@ -216,9 +214,7 @@ TEST_F(restart, the_new_executable_starts_in_the_release_folder_told_that_it_fol
 {
     // the interpreter stand-in plays the new launcher: it records how it was started
     std::wstring exe = dir / L"new\\DuskLauncher.exe";
-    make_dirs(dir / L"new");
-    ASSERT_TRUE(CopyFileW((build_dir() + L"\\tools\\python.exe").c_str(), exe.c_str(), FALSE));
-    write_file(dir / L"new\\scenario.txt", "exit 0\n");
+    ASSERT_TRUE(place_standin(exe, "exit 0\n"));
     restart_after_update(exe);
     EXPECT_EQ(g_single, nullptr);
     EXPECT_TRUE(mutex_released());

@@ -1,6 +1,21 @@
-// Test helpers over the real file system.
+// Test helpers over the real file system and the launcher's globals.
 #include "support.h"
+#include "game/game.h"
+#include "install/install.h"
+#include "install/package_search.h"
+#include "menu/catalogue.h"
+#include "menu/model.h"
+#include "menu/navigation.h"
+#include "menu/package_browser.h"
+#include "render/render.h"
+#include "settings/settings.h"
+#include "shell/gamepad.h"
 #include "shell/shell.h"
+#include "update/apply.h"
+#include "update/download.h"
+#include "update/update.h"
+#include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 
 static std::atomic<int> g_temp_count{0};
@@ -67,6 +82,14 @@ void remove_tree(const std::wstring& path)
     RemoveDirectoryW(path.c_str());
 }
 
+void set_written(const std::wstring& path, uint64_t when)
+{
+    HANDLE f = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME ft = {(DWORD)when, (DWORD)(when >> 32)};
+    SetFileTime(f, nullptr, nullptr, &ft);
+    CloseHandle(f);
+}
+
 void use_root(const std::wstring& dir)
 {
     g_root = dir;
@@ -91,4 +114,186 @@ std::string narrow(const std::wstring& w)
     std::string s(n, '\0');
     WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), s.data(), n, nullptr, nullptr);
     return s;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+void reset_launcher_state()
+{
+    g_mode = Mode::Menu;
+    g_cats.clear();
+    g_cat = 0;
+    g_cat_pos = 0.0f;
+    g_hits.clear();
+    g_msg_title.clear();
+    g_msg_text.clear();
+    g_confirm_yes = nullptr;
+    g_choice_setting = 0;
+    g_choice_sel = 0;
+    g_overlay = false;
+    g_hidden_for_game = false;
+    g_started_for_settings = false;
+    g_update_then_restart = false;
+    g_installing_dlc = false;
+    g_hwnd = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = false;
+        g_upd.finished = false;
+        g_upd.ok = false;
+        g_upd.status.clear();
+        g_upd.error.clear();
+        g_upd.latest.clear();
+        g_upd.url.clear();
+        g_upd.digest.clear();
+        g_upd.notes.clear();
+        g_upd.bytes_done = 0;
+        g_upd.bytes_total = 0;
+        g_upd.applying = false;
+        g_upd.downloading = false;
+        g_upd.stopped = false;
+        g_upd.rate = RateMeter();
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_inst.mutex);
+        g_inst.running = false;
+        g_inst.finished = false;
+        g_inst.exit_code = 0;
+        g_inst.step = 0;
+        g_inst.steps = 0;
+        g_inst.step_name.clear();
+        g_inst.error.clear();
+        g_inst.done = 0;
+        g_inst.total = 0;
+        g_inst.step_started = 0;
+        g_inst.log.clear();
+    }
+    g_browser = PackageBrowser();
+    g_root.clear();
+    g_ini.clear();
+    // the seams
+    g_after_copy = nullptr;
+    g_search_roots = package_search_roots;
+    g_download_stop = false;
+    g_xget = nullptr;
+    g_pad_clock = GetTickCount;
+    g_allow_foreground = AllowSetForegroundWindow;
+    g_window_wait_ms = 10000;
+}
+
+void start_menu_in(const std::wstring& root)
+{
+    reset_launcher_state();
+    use_root(root);
+    build_settings();
+    build_menu();
+}
+
+void prepare_window_and_drawing()
+{
+    create_factories();
+    register_window_class(GetModuleHandleW(nullptr));
+}
+
+// The position of the first element of v with that label, or -1.
+template <class T> static int32_t position_of(const std::vector<T>& v, const std::wstring& label)
+{
+    auto at = std::find_if(v.begin(), v.end(), [&](const T& e) { return e.label == label; });
+    return at == v.end() ? -1 : (int32_t)(at - v.begin());
+}
+
+int32_t category_index(const std::wstring& label) { return position_of(g_cats, label); }
+
+int32_t item_index(const std::wstring& category, const std::wstring& label)
+{
+    int32_t c = category_index(category);
+    return c < 0 ? -1 : position_of(g_cats[c].items, label);
+}
+
+Item& item(const std::wstring& category, const std::wstring& label)
+{
+    int32_t c = category_index(category), i = item_index(category, label);
+    if (c >= 0 && i >= 0) return g_cats[c].items[i];
+    ADD_FAILURE() << "the menu has no item " << narrow(label) << " under " << narrow(category);
+    // a stand-in that does nothing, so that the failing test goes on to its end
+    static Item none;
+    none = {label, L'?', [] { return std::wstring(); }, [] {}};
+    return none;
+}
+
+int32_t setting_position(const std::wstring& key)
+{
+    auto at = std::find_if(g_settings.begin(), g_settings.end(), [&](const Setting& s) { return key == s.key; });
+    if (at != g_settings.end()) return (int32_t)(at - g_settings.begin());
+    ADD_FAILURE() << "no setting is stored under " << narrow(key);
+    return 0;
+}
+
+Setting& setting(const std::wstring& key) { return g_settings.at(setting_position(key)); }
+
+bool place_standin(const std::wstring& exe, const std::string& scenario, const std::wstring& standin)
+{
+    make_dirs(parent_dir(exe));
+    bool copied = CopyFileW((build_dir() + L"\\" + standin).c_str(), exe.c_str(), FALSE) != 0;
+    write_file(parent_dir(exe) + L"\\scenario.txt", scenario);
+    return copied;
+}
+
+bool make_release(const std::wstring& dir, const std::string& scenario, const std::wstring& interpreter,
+                  const std::wstring& standin)
+{
+    use_root(dir);
+    write_file(dir + L"\\tools\\install.py", "# installer\n");
+    return place_standin(dir + L"\\" + interpreter, scenario, standin);
+}
+
+void install_game(const std::wstring& root, const std::string& exe_bytes)
+{
+    write_file(root + L"\\build-mingw\\DuskCellforge.exe", exe_bytes);
+    write_file(root + L"\\game\\install_state.json", "{\"done\": [\"build\"]}");
+}
+
+uint32_t wait_for_install_end()
+{
+    for (int i = 0; i < 3000; i++) {
+        {
+            std::lock_guard<std::mutex> lock(g_inst.mutex);
+            if (g_inst.finished) return g_inst.exit_code;
+        }
+        Sleep(20);
+    }
+    ADD_FAILURE() << "the run did not end";
+    return 0xDEAD;
+}
+
+void let_package_search_end()
+{
+    for (int i = 0; i < 1000; i++) {
+        {
+            std::lock_guard<std::mutex> lock(g_search.mutex);
+            if (g_search.done) break;
+        }
+        Sleep(10);
+    }
+    poll_package_browser();
+}
+
+static BOOL CALLBACK set_first_edit(HWND child, LPARAM text)
+{
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    if (_wcsicmp(cls, L"Edit") != 0) return TRUE;
+    SendMessageW(child, WM_SETTEXT, 0, text);
+    return FALSE;
+}
+
+void type_into_dialog(HWND dialog, const std::wstring& text)
+{
+    EnumChildWindows(dialog, set_first_edit, (LPARAM)text.c_str());
 }

@@ -1,7 +1,15 @@
-// Helpers for the unit tests: throwaway folders on the real file system, files in them,
-// and pointing the launcher's game folder at one.
+// Helpers for the unit tests: throwaway folders and files on the real file system, the
+// launcher's globals put back as a fresh start has them, the catalogue's items and the
+// settings by name, and a release folder with the installer stand-in.
 #pragma once
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <cstdint>
 #include <string>
+#include <vector>
+
+struct Item;
+struct Setting;
 
 // A fresh folder under the temp folder, removed with everything in it at the end.
 class TempDir {
@@ -22,8 +30,61 @@ void write_file(const std::wstring& path, const std::string& bytes);
 std::string read_file(const std::wstring& path);
 void make_dirs(const std::wstring& path);
 void remove_tree(const std::wstring& path);
+// Sets a file's last-written time, in 100 ns units since 1601 as FILETIME counts.
+void set_written(const std::wstring& path, uint64_t when);
+// The lines of a text, each without its line feed; text after the last line feed is dropped.
+std::vector<std::string> lines_of(const std::string& text);
 // g_root = dir, g_ini = dir\launcher.ini
 void use_root(const std::wstring& dir);
 // A folder of the build tree (DUSK_BUILD) as a Windows path, e.g. L"tools".
 std::wstring build_dir();
 std::string narrow(const std::wstring& w);
+
+// Puts the launcher's globals back as a fresh start has them: the screen mode, the menu and
+// its boxes, the dialogs and the picker, the overlay flags, the install and update records,
+// the package browser, the game folder, and every seam a test may point elsewhere. Every
+// fixture's SetUp calls it first. The settings table stays: it is built from constants.
+void reset_launcher_state();
+// The launcher's start as far as its menu: a fresh state (reset_launcher_state), the game
+// folder at root, the settings and the catalogue built.
+void start_menu_in(const std::wstring& root);
+// What the launcher's window and its drawing need once a program: the drawing factories and
+// the window class.
+void prepare_window_and_drawing();
+// The fixture of tests that work on those globals and need nothing else set up.
+class fresh_launcher : public ::testing::Test {
+protected:
+    void SetUp() override { reset_launcher_state(); }
+};
+
+// The item of that label in the category of that label; fails the test when there is none.
+Item& item(const std::wstring& category, const std::wstring& label);
+// The position of the category of that label in g_cats, or -1.
+int32_t category_index(const std::wstring& label);
+// The position of the item of that label in its category, or -1.
+int32_t item_index(const std::wstring& category, const std::wstring& label);
+
+// The position in g_settings of the setting stored under that config.ini key (keys are unique
+// over the table), and the setting itself; both fail the test when there is none.
+int32_t setting_position(const std::wstring& key);
+Setting& setting(const std::wstring& key);
+
+// Copies the project's interpreter stand-in (build\tools\python.exe, or the GUI-subsystem
+// tools\gui\python.exe) to exe and puts the scenario it plays beside it; false when the copy
+// fails. The stand-in records its command line in args.txt beside itself.
+bool place_standin(const std::wstring& exe, const std::string& scenario,
+                   const std::wstring& standin = L"tools\\python.exe");
+// A release folder at dir as the installer runner finds one: tools\install.py and the
+// stand-in as its interpreter (python\python.exe unless told otherwise); g_root points at it.
+bool make_release(const std::wstring& dir, const std::string& scenario,
+                  const std::wstring& interpreter = L"python\\python.exe",
+                  const std::wstring& standin = L"tools\\python.exe");
+// The game as the launcher counts it installed: its executable and the build mark.
+void install_game(const std::wstring& root, const std::string& exe_bytes = "MZ");
+// Waits (bounded) for the installer's reader thread to record the end of the run and gives
+// its exit code; fails the test (and gives 0xDEAD) when the run does not end.
+uint32_t wait_for_install_end();
+// Waits (bounded) for the package search to finish and lets the browser take what it found.
+void let_package_search_end();
+// Types text into the first edit box of a dialog, as a user would.
+void type_into_dialog(HWND dialog, const std::wstring& text);

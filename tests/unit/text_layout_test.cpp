@@ -2,6 +2,7 @@
 // out once, a change of text, box, format or alignment is laid out anew, and the cache
 // stays within its bound and empties on release.
 #include "render/render.h"
+#include "support.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -10,6 +11,7 @@ protected:
     static void SetUpTestSuite() { create_factories(); }
     void SetUp() override
     {
+        reset_launcher_state();
         ASSERT_NE(g_dw, nullptr);
         release_text_layouts();
     }

@@ -1,5 +1,6 @@
 // Applying a downloaded release to a real game folder: the checks, the backup, the copy past
-// the kept names, the launcher swap and the saves check; and the tree helpers under them.
+// the kept names, the launcher swap, the saves check and the retry of an update cut short;
+// and the tree helpers under them.
 #include "support.h"
 #include "zip_writer.h"
 #include "update/apply.h"
@@ -14,7 +15,7 @@
 static const char* const kNotRelease = "The downloaded package is not a DuskCellforge release.";
 
 // A game folder with an installed 0.0.7, a launcher and saves.
-class Apply : public ::testing::Test {
+class update_apply : public ::testing::Test {
 protected:
     TempDir root;
     std::wstring exe = root / L"DuskLauncher.exe";
@@ -22,6 +23,7 @@ protected:
 
     void SetUp() override
     {
+        reset_launcher_state();
         use_root(root.path());
         write_file(exe, "old launcher");
         write_file(root / L"version.txt", "0.0.7");
@@ -31,9 +33,7 @@ protected:
         write_file(root / L"only-here.txt", "the old release had this");
         write_file(root / L"gamedata\\slot1.sav", "slot one");
         write_file(root / L"gamedata\\sub\\slot2.sav", "slot two");
-        g_after_copy = nullptr;
     }
-    void TearDown() override { g_after_copy = nullptr; }
 
     static std::vector<ZipItem> release(const std::string& top = "DuskCellforge-0.0.8")
     {
@@ -79,7 +79,7 @@ protected:
     }
 };
 
-TEST_F(Apply, a_release_is_copied_over_the_game_folder_past_the_kept_names)
+TEST_F(update_apply, a_release_is_copied_over_the_game_folder_past_the_kept_names)
 {
     put_package(release());
     ASSERT_TRUE(apply()) << narrow(error);
@@ -106,7 +106,7 @@ TEST_F(Apply, a_release_is_copied_over_the_game_folder_past_the_kept_names)
     EXPECT_FALSE(dir_exists(update_folder()));
 }
 
-TEST_F(Apply, a_package_that_is_not_a_release_changes_nothing)
+TEST_F(update_apply, a_package_that_is_not_a_release_changes_nothing)
 {
     auto without = [](std::vector<ZipItem> items, const std::string& name) {
         std::vector<ZipItem> kept;
@@ -134,7 +134,7 @@ TEST_F(Apply, a_package_that_is_not_a_release_changes_nothing)
     EXPECT_FALSE(dir_exists(root / L"save-backups"));
 }
 
-TEST_F(Apply, an_entry_outside_the_unpack_folder_fails_and_writes_nothing_outside_it)
+TEST_F(update_apply, an_entry_outside_the_unpack_folder_fails_and_writes_nothing_outside_it)
 {
     for (const char* evil : {"DuskCellforge-0.0.8/../../../evil.txt", "../../evil.txt", "..\\..\\evil.txt"}) {
         remove_folder(update_folder());
@@ -149,7 +149,7 @@ TEST_F(Apply, an_entry_outside_the_unpack_folder_fails_and_writes_nothing_outsid
     }
 }
 
-TEST_F(Apply, a_package_whose_checksum_does_not_match_changes_nothing)
+TEST_F(update_apply, a_package_whose_checksum_does_not_match_changes_nothing)
 {
     put_package(release());
     EXPECT_FALSE(apply(L"sha256:" + std::wstring(64, L'0')));
@@ -159,7 +159,7 @@ TEST_F(Apply, a_package_whose_checksum_does_not_match_changes_nothing)
     EXPECT_FALSE(dir_exists(root / L"save-backups"));
 }
 
-TEST_F(Apply, a_package_with_the_listed_checksum_is_applied_whatever_the_case_of_its_hex)
+TEST_F(update_apply, a_package_with_the_listed_checksum_is_applied_whatever_the_case_of_its_hex)
 {
     put_package(release());
     std::string hex = file_sha256(update_folder() + L"\\release.zip");
@@ -170,7 +170,7 @@ TEST_F(Apply, a_package_with_the_listed_checksum_is_applied_whatever_the_case_of
     EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
 }
 
-TEST(Sha256, a_file_hashes_to_the_published_value)
+TEST(sha256, a_file_hashes_to_the_published_value)
 {
     TempDir dir;
     write_file(dir / L"abc", "abc");
@@ -181,7 +181,7 @@ TEST(Sha256, a_file_hashes_to_the_published_value)
     EXPECT_FALSE(package_matches_digest(dir / L"missing", L"sha256:e3b0"));
 }
 
-TEST_F(Apply, without_saves_no_backup_is_made_and_the_update_completes)
+TEST_F(update_apply, without_saves_no_backup_is_made_and_the_update_completes)
 {
     remove_tree(root / L"gamedata");
     put_package(release());
@@ -192,17 +192,23 @@ TEST_F(Apply, without_saves_no_backup_is_made_and_the_update_completes)
 }
 
 static std::wstring g_save_to_touch;
+
+// The game writes slot1.sav while the release's files go in (once c.py is copied).
+static void game_writes_a_save_during_the_copy()
+{
+    g_save_to_touch = g_root + L"\\gamedata\\slot1.sav";
+    g_after_copy = [](const std::wstring& dst) {
+        if (base_name(dst) == L"c.py") write_file(g_save_to_touch, "written by the running game");
+    };
+}
+
 static const char* const kSavesChanged =
     "Your saves changed during the update, so the backup was put back. Try again. Your newer saves are kept in "
     "save-backups.";
 
-TEST_F(Apply, a_save_written_during_the_copy_is_kept_aside_the_backup_goes_back_and_the_retry_completes)
+TEST_F(update_apply, a_save_written_during_the_copy_is_kept_aside_the_backup_goes_back_and_the_retry_completes)
 {
-    g_save_to_touch = root / L"gamedata\\slot1.sav";
-    // the game writes a save while the release's files go in
-    g_after_copy = [](const std::wstring& dst) {
-        if (base_name(dst) == L"c.py") write_file(g_save_to_touch, "written by the running game");
-    };
+    game_writes_a_save_during_the_copy();
     put_package(release());
     EXPECT_FALSE(apply());
     EXPECT_EQ(narrow(error), kSavesChanged);
@@ -254,13 +260,10 @@ static void take_the_next_aside_names(const std::wstring& root, const std::strin
     }
 }
 
-TEST_F(Apply, saves_that_cannot_be_moved_aside_are_copied_aside_before_the_backup_goes_back)
+TEST_F(update_apply, saves_that_cannot_be_moved_aside_are_copied_aside_before_the_backup_goes_back)
 {
     take_the_next_aside_names(root.path(), "");
-    g_save_to_touch = root / L"gamedata\\slot1.sav";
-    g_after_copy = [](const std::wstring& dst) {
-        if (base_name(dst) == L"c.py") write_file(g_save_to_touch, "written by the running game");
-    };
+    game_writes_a_save_during_the_copy();
     put_package(release());
     EXPECT_FALSE(apply());
     EXPECT_EQ(narrow(error), kSavesChanged);
@@ -278,14 +281,11 @@ TEST_F(Apply, saves_that_cannot_be_moved_aside_are_copied_aside_before_the_backu
     EXPECT_EQ(with_the_save, 1);
 }
 
-TEST_F(Apply, saves_that_cannot_be_put_aside_whole_stay_as_they_are)
+TEST_F(update_apply, saves_that_cannot_be_put_aside_whole_stay_as_they_are)
 {
     // every name it could use already holds something else, so no aside copy equals the saves
     take_the_next_aside_names(root.path(), "something else");
-    g_save_to_touch = root / L"gamedata\\slot1.sav";
-    g_after_copy = [](const std::wstring& dst) {
-        if (base_name(dst) == L"c.py") write_file(g_save_to_touch, "written by the running game");
-    };
+    game_writes_a_save_during_the_copy();
     put_package(release());
     EXPECT_FALSE(apply());
     EXPECT_EQ(narrow(error), "Your saves changed during the update, so they were left as they are. Try again.");
@@ -296,7 +296,7 @@ TEST_F(Apply, saves_that_cannot_be_put_aside_whole_stay_as_they_are)
 
 static bool g_touched_once;
 
-TEST_F(Apply, a_save_written_during_the_backup_stops_the_update_before_anything_changes)
+TEST_F(update_apply, a_save_written_during_the_backup_stops_the_update_before_anything_changes)
 {
     g_touched_once = false;
     g_save_to_touch = root.path();
@@ -326,7 +326,7 @@ TEST_F(Apply, a_save_written_during_the_backup_stops_the_update_before_anything_
     EXPECT_EQ(read_file(only_backup() + L"\\sub\\slot2.sav"), "newer two");
 }
 
-TEST_F(Apply, the_backup_folder_takes_the_safe_form_of_the_tag)
+TEST_F(update_apply, the_backup_folder_takes_the_safe_form_of_the_tag)
 {
     put_package(release());
     ASSERT_TRUE(apply_package(L"release/v0.0.8:rc*1", L"", exe, error)) << narrow(error);
@@ -343,7 +343,7 @@ TEST_F(Apply, the_backup_folder_takes_the_safe_form_of_the_tag)
     EXPECT_EQ(names[0].size(), 17u + 27u);
 }
 
-TEST_F(Apply, the_status_line_shows_the_release_own_tag)
+TEST_F(update_apply, the_status_line_shows_the_release_own_tag)
 {
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
@@ -364,7 +364,6 @@ TEST_F(Apply, the_status_line_shows_the_release_own_tag)
     std::lock_guard<std::mutex> lock(g_upd.mutex);
     EXPECT_EQ(g_upd.status, L"Downloading release/v1:2");
     EXPECT_EQ(g_upd.error, L"The release has no Windows package.");
-    g_upd.finished = false;
 }
 
 static HANDLE lock_file(const std::wstring& path)
@@ -373,7 +372,7 @@ static HANDLE lock_file(const std::wstring& path)
                        nullptr);
 }
 
-TEST_F(Apply, files_held_open_are_counted_and_the_rest_is_copied)
+TEST_F(update_apply, files_held_open_are_counted_and_the_rest_is_copied)
 {
     std::vector<HANDLE> held;
     for (const wchar_t* rel : {L"python\\lib\\a.py", L"python\\lib\\b.py", L"tools\\install.py"}) {
@@ -391,7 +390,7 @@ TEST_F(Apply, files_held_open_are_counted_and_the_rest_is_copied)
     EXPECT_EQ(read_file(exe + L".old"), "old launcher");
 }
 
-TEST_F(Apply, saves_that_cannot_be_read_stop_the_update_before_anything_changes)
+TEST_F(update_apply, saves_that_cannot_be_read_stop_the_update_before_anything_changes)
 {
     HANDLE held = lock_file(root / L"gamedata\\slot1.sav");
     put_package(release());
@@ -401,7 +400,7 @@ TEST_F(Apply, saves_that_cannot_be_read_stop_the_update_before_anything_changes)
     expect_unchanged();
 }
 
-TEST_F(Apply, a_release_without_a_launcher_leaves_the_old_one_in_place)
+TEST_F(update_apply, a_release_without_a_launcher_leaves_the_old_one_in_place)
 {
     std::vector<ZipItem> items;
     for (auto& it : release())
@@ -416,7 +415,7 @@ TEST_F(Apply, a_release_without_a_launcher_leaves_the_old_one_in_place)
 static std::wstring g_launcher;
 static std::vector<std::string> g_launcher_seen;
 
-TEST_F(Apply, the_new_launcher_is_in_place_before_anything_else_is_copied)
+TEST_F(update_apply, the_new_launcher_is_in_place_before_anything_else_is_copied)
 {
     g_launcher = exe;
     g_launcher_seen.clear();
@@ -429,9 +428,69 @@ TEST_F(Apply, the_new_launcher_is_in_place_before_anything_else_is_copied)
     for (const std::string& seen : g_launcher_seen) EXPECT_EQ(seen, "new launcher");
 }
 
+// ---- an update cut short is tried again ----
+// The folder keeps its old version.txt until every other file is in, so the next check
+// still offers the release.
+
+static std::vector<ZipItem> release_with_assets(bool with_b)
+{
+    const std::string t = "DuskCellforge-0.0.8/";
+    std::vector<ZipItem> items = {{t + "DuskLauncher.exe", "new launcher"}, {t + "assets/a.pak", "new a"}};
+    if (with_b) items.push_back({t + "assets/b.pak", "new b"});
+    items.push_back({t + "tools/install.py", "new installer"});
+    items.push_back({t + "version.txt", "0.0.8"});
+    return items;
+}
+
+TEST_F(update_apply, files_that_could_not_be_replaced_keep_the_old_version_and_the_retry_completes)
+{
+    write_file(root / L"assets\\a.pak", "old a");
+    // the game holds one of its files open, as it does while the launcher is its settings screen
+    HANDLE held = CreateFileW((root / L"assets\\a.pak").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    prepare_update_folder();
+    put_package(release_with_assets(true));
+    EXPECT_FALSE(apply());
+    CloseHandle(held);
+    EXPECT_EQ(narrow(error), "1 files could not be replaced. Close the game and try again.");
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7");
+    EXPECT_EQ(version_text(), L"v0.0.7") << "so the next check offers v0.0.8 again";
+    EXPECT_EQ(read_file(root / L"assets\\b.pak"), "new b");
+
+    // the game closed: the same release goes in whole
+    prepare_update_folder();
+    put_package(release_with_assets(true));
+    error.clear();
+    EXPECT_TRUE(apply()) << narrow(error);
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
+    EXPECT_EQ(read_file(root / L"assets\\a.pak"), "new a");
+    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
+}
+
+TEST_F(update_apply, saves_changed_during_the_copy_keep_the_old_version_and_the_retry_completes)
+{
+    g_save_to_touch = root / L"gamedata\\slot2.sav";
+    g_after_copy = [](const std::wstring& dst) {
+        if (base_name(dst) == L"a.pak") write_file(g_save_to_touch, "a new save");
+    };
+    prepare_update_folder();
+    put_package(release_with_assets(false));
+    EXPECT_FALSE(apply());
+    g_after_copy = nullptr;
+    EXPECT_EQ(narrow(error), kSavesChanged);
+    EXPECT_EQ(version_text(), L"v0.0.7") << "so the next check offers v0.0.8 again";
+
+    prepare_update_folder();
+    put_package(release_with_assets(false));
+    error.clear();
+    EXPECT_TRUE(apply()) << narrow(error);
+    EXPECT_EQ(version_text(), L"v0.0.8");
+}
+
 // ---- the tree helpers ----
 
-TEST(TreeHash, a_missing_and_an_empty_folder_give_the_offset_basis)
+TEST(tree_hash, a_missing_and_an_empty_folder_give_the_offset_basis)
 {
     TempDir dir;
     make_dirs(dir / L"empty");
@@ -439,7 +498,7 @@ TEST(TreeHash, a_missing_and_an_empty_folder_give_the_offset_basis)
     EXPECT_EQ(tree_hash(dir / L"empty", L""), 14695981039346656037ull);
 }
 
-TEST(TreeHash, names_nesting_and_contents_all_count)
+TEST(tree_hash, names_nesting_and_contents_all_count)
 {
     TempDir dir;
     std::wstring t = dir / L"t";
@@ -459,7 +518,7 @@ TEST(TreeHash, names_nesting_and_contents_all_count)
     EXPECT_NE(tree_hash(t, L""), base);
 }
 
-TEST(RemoveFolder, removes_a_tree_with_read_only_files)
+TEST(remove_folder, removes_a_tree_with_read_only_files)
 {
     TempDir dir;
     std::wstring t = dir / L"t";
@@ -564,7 +623,7 @@ static void remove_unix_link(const std::wstring& link)
     if (run_unix(L"/bin/rm", L"\"" + widen(path) + L"\"")) wait_for_path(link, true);
 }
 
-TEST(RemoveFolder, a_link_inside_is_removed_without_touching_what_it_points_at)
+TEST(remove_folder, a_link_inside_is_removed_without_touching_what_it_points_at)
 {
     TempDir dir;
     std::wstring t = dir / L"t", outside = dir / L"outside";
@@ -602,7 +661,7 @@ TEST(RemoveFolder, a_link_inside_is_removed_without_touching_what_it_points_at)
 
 static std::vector<std::pair<std::wstring, std::wstring>> g_status_seen;  // destination, status
 
-TEST_F(Apply, each_step_posts_its_status_with_the_counters_reset)
+TEST_F(update_apply, each_step_posts_its_status_with_the_counters_reset)
 {
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
@@ -624,7 +683,7 @@ TEST_F(Apply, each_step_posts_its_status_with_the_counters_reset)
 
 static bool g_applying_seen = false;
 
-TEST_F(Apply, the_update_counts_as_applying_from_the_unpacking_on)
+TEST_F(update_apply, the_update_counts_as_applying_from_the_unpacking_on)
 {
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
@@ -666,7 +725,7 @@ static void wait_for_update_news()
     ADD_FAILURE() << "the update worker posted nothing";
 }
 
-TEST_F(Apply, a_new_check_or_update_starts_with_the_applying_flag_clear)
+TEST_F(update_apply, a_new_check_or_update_starts_with_the_applying_flag_clear)
 {
     for (void (*start)() : {apply_update, check_for_updates}) {
         {
@@ -682,5 +741,4 @@ TEST_F(Apply, a_new_check_or_update_starts_with_the_applying_flag_clear)
         }
         wait_for_update_news();
     }
-    g_mode = Mode::Menu;
 }

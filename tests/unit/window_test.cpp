@@ -17,20 +17,13 @@
 
 class window : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        create_factories();
-        register_window_class(GetModuleHandleW(nullptr));
-    }
+    static void SetUpTestSuite() { prepare_window_and_drawing(); }
     void SetUp() override
     {
-        use_root(dir.path());
+        start_menu_in(dir.path());
         write_file(dir / L"version.txt", "0.0.7\n");
-        build_settings();
-        g_overlay = false;
-        g_mode = Mode::Menu;
-        g_cat = 0;
-        build_menu();
+        system = category_index(L"System");
+        ASSERT_GE(system, 1);
         g_cat_pos = (float)g_cat;
         g_hwnd = create_main_window(GetModuleHandleW(nullptr));
         ASSERT_NE(g_hwnd, nullptr);
@@ -46,9 +39,6 @@ protected:
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         }
-        g_mode = Mode::Menu;
-        g_overlay = false;
-        set_update(false, false);
     }
     static void set_update(bool running, bool applying)
     {
@@ -58,6 +48,15 @@ protected:
     }
     static LRESULT send(UINT msg, WPARAM wp = 0, LPARAM lp = 0) { return SendMessageW(g_hwnd, msg, wp, lp); }
     static void click(int x, int y) { send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y)); }
+    // Asks to close and answers Yes: the window goes and the message loop is told to end.
+    static void close_and_answer_yes()
+    {
+        send(WM_CLOSE);
+        on_key(Key::Select);
+        EXPECT_FALSE(IsWindow(g_hwnd));
+        MSG m;
+        EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    }
     static void at_rest(int cat, int sel)
     {
         g_cat = cat;
@@ -67,6 +66,7 @@ protected:
         draw_frame();
     }
     TempDir dir;
+    int32_t system = -1;  // the last category; the tab left of it is drawn beside it
 };
 
 TEST_F(window, opens_at_the_layout_size_with_its_title_and_class)
@@ -86,29 +86,31 @@ TEST_F(window, opens_at_the_layout_size_with_its_title_and_class)
 
 TEST_F(window, a_drawn_menu_records_the_tabs_then_the_rows_of_the_current_category)
 {
-    at_rest(4, 0);  // System, six items
-    ASSERT_EQ(g_hits.size(), 5u + 6u);
-    for (int i = 0; i < 5; i++) {
+    at_rest(system, 0);
+    const size_t tabs = g_cats.size(), rows = g_cats[system].items.size();
+    ASSERT_GE(rows, 2u);
+    ASSERT_EQ(g_hits.size(), tabs + rows);
+    for (int i = 0; i < (int)tabs; i++) {
         EXPECT_EQ(g_hits[i].cat, i);
         EXPECT_EQ(g_hits[i].item, -1);
-        EXPECT_FLOAT_EQ(g_hits[i].x0, 330 + 160 * (i - 4) - 60);
+        EXPECT_FLOAT_EQ(g_hits[i].x0, 330 + 160 * (i - system) - 60);
     }
-    const HitBox& sel = g_hits[5];
+    const HitBox& sel = g_hits[tabs];
     EXPECT_EQ(std::make_tuple(sel.x0, sel.y0, sel.x1, sel.y1, sel.cat, sel.item),
-              std::make_tuple(278.0f, 290.0f, 1080.0f, 392.0f, 4, 0));
-    const HitBox& next = g_hits[6];
+              std::make_tuple(278.0f, 290.0f, 1080.0f, 392.0f, system, 0));
+    const HitBox& next = g_hits[tabs + 1];
     EXPECT_EQ(std::make_tuple(next.y0, next.y1, next.item), std::make_tuple(386.0f, 448.0f, 1));
 
     g_mode = Mode::Installing;
     g_cat = 0;
     draw_frame();
-    EXPECT_EQ(g_hits.size(), 11u) << "the install screen draws no menu and keeps the last boxes";
+    EXPECT_EQ(g_hits.size(), tabs + rows) << "the install screen draws no menu and keeps the last boxes";
     g_mode = Mode::Menu;
-    g_cat = 4;
+    g_cat = system;
 
-    g_cats[4].items.clear();
+    g_cats[system].items.clear();
     draw_frame();
-    EXPECT_EQ(g_hits.size(), 5u) << "an empty category records only the tabs";
+    EXPECT_EQ(g_hits.size(), tabs) << "an empty category records only the tabs";
 }
 
 TEST_F(window, value_texts_keep_to_one_line_and_a_path_is_cut_in_its_middle)
@@ -160,17 +162,21 @@ TEST_F(window, keys_map_to_menu_keys_and_other_keys_do_nothing)
         send(WM_KEYDOWN, k.vk);
         EXPECT_EQ(g_mode, k.closes ? Mode::Menu : Mode::Message) << "virtual key " << k.vk;
     }
+    // from the third row of the last category, System; cat is the move in categories
     const struct { WPARAM vk; int cat, sel; } menu_keys[] = {
-        {VK_LEFT, 3, 2}, {VK_RIGHT, 4, 2}, {VK_UP, 4, 1}, {VK_DOWN, 4, 3}, {VK_ESCAPE, 4, 0}, {VK_BACK, 4, 0},
-        {'A', 4, 2},
+        {VK_LEFT, -1, 2}, {VK_RIGHT, 0, 2}, {VK_UP, 0, 1}, {VK_DOWN, 0, 3}, {VK_ESCAPE, 0, 0}, {VK_BACK, 0, 0},
+        {'A', 0, 2},
     };
+    ASSERT_EQ(system, (int32_t)g_cats.size() - 1);
+    ASSERT_GE(g_cats[system].items.size(), 4u);
+    ASSERT_GE(g_cats[system - 1].items.size(), 3u);
     for (const auto& k : menu_keys) {
         g_mode = Mode::Menu;
-        g_cat = 4;
-        g_cats[4].sel = 2;
-        g_cats[3].sel = 2;
+        g_cat = system;
+        g_cats[system].sel = 2;
+        g_cats[system - 1].sel = 2;
         send(WM_KEYDOWN, k.vk);
-        EXPECT_EQ(g_cat, k.cat) << "virtual key " << k.vk;
+        EXPECT_EQ(g_cat, system + k.cat) << "virtual key " << k.vk;
         EXPECT_EQ(g_cats[g_cat].sel, k.sel) << "virtual key " << k.vk;
     }
 }
@@ -179,28 +185,30 @@ TEST_F(window, each_wheel_message_moves_one_item_whatever_its_delta)
 {
     const struct { short delta; int sel; } turns[] = {{120, 1}, {-120, 3}, {1, 1}, {-1, 3}, {0, 3}, {360, 1}};
     for (const auto& w : turns) {
-        g_cat = 4;
-        g_cats[4].sel = 2;
+        g_cat = system;
+        g_cats[system].sel = 2;
         send(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)w.delta));
-        EXPECT_EQ(g_cats[4].sel, w.sel) << w.delta;
+        EXPECT_EQ(g_cats[system].sel, w.sel) << w.delta;
     }
 }
 
 TEST_F(window, clicks_pick_a_tab_then_select_and_run_an_item)
 {
-    at_rest(4, 0);
+    const int32_t about = item_index(L"System", L"About");
+    ASSERT_GE(about, 1);
+    at_rest(system, 0);
     g_cats[0].sel = 0;
     click(330, 140);            // above the bar: nothing there
-    EXPECT_EQ(g_cat, 4);
-    click(330 - 160, 170);      // the Installation tab, top edge
-    EXPECT_EQ(g_cat, 3);
-    EXPECT_EQ(g_cats[3].sel, 0);
+    EXPECT_EQ(g_cat, system);
+    click(330 - 160, 170);      // the tab left of System's, top edge
+    EXPECT_EQ(g_cat, system - 1);
+    EXPECT_EQ(g_cats[system - 1].sel, 0);
 
-    at_rest(4, 0);
-    click(600, 600);            // About's row, the fifth: 572..634
-    EXPECT_EQ(g_cats[4].sel, 4);
+    at_rest(system, 0);
+    click(600, 386 + 62 * (about - 1) + 28);  // About's row: below the selected one, 62 a row from 386
+    EXPECT_EQ(g_cats[system].sel, about);
     EXPECT_EQ(g_mode, Mode::Menu) << "the first click only selects";
-    at_rest(4, 4);
+    at_rest(system, about);
     click(1080, 392);           // the selected row's far corner runs it
     EXPECT_EQ(g_mode, Mode::Message);
     EXPECT_EQ(g_msg_title, L"About");
@@ -227,16 +235,16 @@ TEST_F(window, a_click_at_150_percent_lands_on_the_item_drawn_there)
     GetClientRect(g_hwnd, &rc);
     ASSERT_EQ(std::make_pair(rc.right, rc.bottom), std::make_pair(1440L, 810L));
     g_rt->SetDpi(144, 144);
-    at_rest(4, 0);
+    at_rest(system, 0);
     ASSERT_FLOAT_EQ(g_w, 960);
     ASSERT_FLOAT_EQ(g_scale, 0.75f);
-    // Logs' row is drawn at layout 278..1080 x 386..448, so at pixels 469..1215 x 434..504;
+    // the second row is drawn at layout 278..1080 x 386..448, so at pixels 469..1215 x 434..504;
     // read as plain units the same click would be right of every row
     click(900, 470);
-    EXPECT_EQ(g_cats[4].sel, 1);
-    // the Installation tab, left of System's, at layout (110..230, 170..266)
+    EXPECT_EQ(g_cats[system].sel, 1);
+    // the tab left of System's, at layout (110..230, 170..266)
     click(191, 225);
-    EXPECT_EQ(g_cat, 3);
+    EXPECT_EQ(g_cat, system - 1);
 }
 
 TEST_F(window, a_click_in_a_letterbox_band_does_nothing_even_on_a_tab_drawn_there)
@@ -245,14 +253,16 @@ TEST_F(window, a_click_in_a_letterbox_band_does_nothing_even_on_a_tab_drawn_ther
     RECT r = {0, 0, 1900, 600};
     AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
     SetWindowPos(g_hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
-    at_rest(4, 0);
+    at_rest(system, 0);
     ASSERT_FLOAT_EQ(g_w, 1900);
-    // the Game tab lies at layout x -370..-250, in the left band
-    click(158, 167);
-    EXPECT_EQ(g_cat, 4);
-    // the Installation tab at layout (110..230, 170..266) is inside the canvas
+    // the first tab lies at layout x 270 - 160 * system (-370..-250 for the fifth), in the left band
+    const int first_tab = (int)(416.67f + (330 - 160 * system) * 600.0f / 720.0f);
+    ASSERT_LT(first_tab, 416);
+    click(first_tab, 167);
+    EXPECT_EQ(g_cat, system);
+    // the tab left of System's, at layout (110..230, 170..266), is inside the canvas
     click(558, 167);
-    EXPECT_EQ(g_cat, 3);
+    EXPECT_EQ(g_cat, system - 1);
 }
 
 TEST_F(window, closing_while_installing_asks_first_and_yes_ends_the_launcher)
@@ -267,11 +277,7 @@ TEST_F(window, closing_while_installing_asks_first_and_yes_ends_the_launcher)
     EXPECT_TRUE(IsWindow(g_hwnd));
 
     g_mode = Mode::Installing;
-    send(WM_CLOSE);
-    on_key(Key::Select);
-    EXPECT_FALSE(IsWindow(g_hwnd));
-    MSG m;
-    EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    close_and_answer_yes();
 }
 
 TEST_F(window, closing_while_an_update_copies_asks_first_and_no_returns_to_the_panel)
@@ -287,11 +293,7 @@ TEST_F(window, closing_while_an_update_copies_asks_first_and_no_returns_to_the_p
     EXPECT_EQ(g_mode, Mode::Updating) << "No goes back to the update panel";
     EXPECT_TRUE(IsWindow(g_hwnd));
 
-    send(WM_CLOSE);
-    on_key(Key::Select);
-    EXPECT_FALSE(IsWindow(g_hwnd));
-    MSG m;
-    EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    close_and_answer_yes();
 }
 
 TEST_F(window, closing_after_an_update_has_ended_closes_at_once)
@@ -315,13 +317,13 @@ TEST_F(window, the_end_of_the_game_brings_the_window_back_without_the_overlay_en
 {
     g_overlay = true;
     build_menu();
-    ASSERT_EQ(g_cats[1].items.size(), 10u);
+    ASSERT_EQ(item_index(L"Settings", L"Back to game"), 0);
     g_hidden_for_game = true;
     ShowWindow(g_hwnd, SW_HIDE);
     SetWindowPos(g_hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     send(kMsgGameEnded);
     EXPECT_FALSE(g_overlay);
-    EXPECT_EQ(g_cats[1].items.size(), 9u);
+    EXPECT_EQ(item_index(L"Settings", L"Back to game"), -1);
     EXPECT_FALSE(g_hidden_for_game);
     EXPECT_TRUE(IsWindowVisible(g_hwnd));
     EXPECT_EQ(GetWindowLongW(g_hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
@@ -341,11 +343,14 @@ static HWND open_game_window()
 
 TEST_F(window, saved_shows_only_for_a_changed_restart_setting_while_the_game_runs)
 {
-    // settings by index: 3 Volume (taken at once), 4 Resolution and 5 VSync (read at the game's start)
+    // Volume is taken at once, Resolution and VSync are read at the game's start
+    const int volume = setting_position(L"Volume"), resolution = setting_position(L"Resolution"),
+              vsync = setting_position(L"VSync");
     HWND game = open_game_window();
     ASSERT_NE(game, nullptr);
     struct Case { int setting; bool change; bool saved; };
-    const Case with_game[] = {{4, true, true}, {4, false, false}, {5, true, true}, {3, true, false}};
+    const Case with_game[] = {{resolution, true, true}, {resolution, false, false}, {vsync, true, true},
+                              {volume, true, false}};
     for (const Case& c : with_game) {
         open_choice(c.setting);
         if (c.change) on_key(g_choice_sel == 0 ? Key::Down : Key::Up);
@@ -358,7 +363,7 @@ TEST_F(window, saved_shows_only_for_a_changed_restart_setting_while_the_game_run
         g_mode = Mode::Menu;
     }
     DestroyWindow(game);
-    open_choice(4);
+    open_choice(resolution);
     on_key(g_choice_sel == 0 ? Key::Down : Key::Up);
     on_key(Key::Select);
     EXPECT_EQ(g_mode, Mode::Menu) << "no notice while the game is not running";

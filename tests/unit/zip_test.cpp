@@ -60,7 +60,7 @@ static const PathCase kPathCases[] = {
     {L"a/b\x01",                             nullptr,                                false},
 };
 
-TEST(ZipPaths, entry_names_become_paths_inside_the_folder_or_are_refused)
+TEST(zip_paths, entry_names_become_paths_inside_the_folder_or_are_refused)
 {
     for (const PathCase& c : kPathCases) {
         std::wstring rel;
@@ -74,7 +74,7 @@ TEST(ZipPaths, entry_names_become_paths_inside_the_folder_or_are_refused)
     }
 }
 
-TEST(ZipNames, utf8_flag_means_utf8_and_no_flag_means_code_page_437)
+TEST(zip_names, utf8_flag_means_utf8_and_no_flag_means_code_page_437)
 {
     ZipEntry e{};
     std::wstring name;
@@ -97,12 +97,16 @@ TEST(ZipNames, utf8_flag_means_utf8_and_no_flag_means_code_page_437)
 
 // ---- unpacking real files ----
 
-class Unpack : public ::testing::Test {
+class unpacking : public ::testing::Test {
 protected:
     TempDir dir;
     std::wstring archive = dir / L"p.zip";
     std::wstring out = dir / L"x";
-    void SetUp() override { make_dirs(out); }
+    void SetUp() override
+    {
+        reset_launcher_state();
+        make_dirs(out);
+    }
     bool unpack(const std::vector<ZipItem>& items)
     {
         write_file(archive, make_zip(items));
@@ -110,7 +114,7 @@ protected:
     }
 };
 
-TEST_F(Unpack, stored_deflated_described_and_folder_entries_come_out_whole)
+TEST_F(unpacking, stored_deflated_described_and_folder_entries_come_out_whole)
 {
     std::string big;
     for (uint32_t i = 0; i < 300000; i++) big += (char)('a' + (i * 7919u % 26));
@@ -130,7 +134,7 @@ TEST_F(Unpack, stored_deflated_described_and_folder_entries_come_out_whole)
     EXPECT_TRUE(file_exists(out + L"\\R\\zero.txt"));
 }
 
-TEST_F(Unpack, an_entry_that_would_leave_the_folder_fails_before_anything_is_written)
+TEST_F(unpacking, an_entry_that_would_leave_the_folder_fails_before_anything_is_written)
 {
     for (const char* evil : {"../evil.txt", "R/../../evil.txt", "..\\evil.txt", "Z:/evil.txt", "/evil.txt",
                              "R/NUL.txt", "R/a.txt:evil"}) {
@@ -140,7 +144,7 @@ TEST_F(Unpack, an_entry_that_would_leave_the_folder_fails_before_anything_is_wri
     }
 }
 
-TEST_F(Unpack, damaged_or_unsupported_archives_fail)
+TEST_F(unpacking, damaged_or_unsupported_archives_fail)
 {
     ZipItem bad_crc{"R/a.txt", "some text that is long enough", true};
     bad_crc.crc_xor = 1;
@@ -193,7 +197,7 @@ struct SampleCase {
     size_t entries;
 };
 
-TEST(ZipSamples, a_plain_count_of_65535_and_a_zip64_directory_both_list_every_entry)
+TEST(zip_samples, a_plain_count_of_65535_and_a_zip64_directory_both_list_every_entry)
 {
     const SampleCase cases[] = {
         {L"entries-65535.zip", 65535},  // the count 0xFFFF with no zip64 records
@@ -218,7 +222,7 @@ TEST(ZipSamples, a_plain_count_of_65535_and_a_zip64_directory_both_list_every_en
     }
 }
 
-TEST(ZipSamples, a_count_of_65535_with_sizes_that_need_zip64_but_no_locator_is_refused)
+TEST(zip_samples, a_count_of_65535_with_sizes_that_need_zip64_but_no_locator_is_refused)
 {
     std::string bytes = read_file(build_dir() + L"\\zip-samples\\entries-65535.zip");
     ASSERT_GT(bytes.size(), 22u);
