@@ -34,7 +34,7 @@ TEST(icon_choice, the_glyph_is_drawn_only_where_the_font_has_it)
         EXPECT_EQ(icon_source({c.family_found, c.glyph_found}, c.has_shape), c.expected) << c.what;
 }
 
-class icon_fonts : public ::testing::Test {
+class icon_fonts : public fresh_launcher {
 protected:
     static void SetUpTestSuite() { create_factories(); }
 };
