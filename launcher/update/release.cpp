@@ -1,18 +1,13 @@
-// The release check: the thread that asks the release service for its latest release and
-// picks the Windows package, the small JSON reader it uses, the installed version and how
-// versions compare, and what the main loop does with the results the update workers post.
+// The release check: the thread that asks the release service for its latest release, the
+// installed version, and what the main loop does with the results the update workers post.
+// The answer itself is read in update/release_answer.cpp.
 #include "update/update.h"
 #include "update/download.h"
 #include "install/install.h"
 #include "menu/navigation.h"
 #include "shell/shell.h"
 #include <cwchar>
-#include <cwctype>
 #include <thread>
-#include <vector>
-
-static const char kPackageEnd[] = "-windows-x64.zip";  // 16 bytes, compared exactly
-static const size_t kNotesBytes = 600;
 
 // --- installed version ---
 
@@ -44,158 +39,6 @@ std::wstring version_text()
 }
 
 std::wstring check_value_text() { return L"Installed: " + version_text() + L". Your saves, settings and DLC are kept."; }
-
-// Reads one number the way "%d" does: blanks skipped, a sign allowed, digits up to the
-// first other character. False when there are no digits.
-static bool scan_int(const wchar_t*& p, int64_t& out)
-{
-    const wchar_t* q = p;
-    while (std::iswspace(*q)) q++;
-    bool minus = false;
-    if (*q == L'+' || *q == L'-') minus = *q++ == L'-';
-    if (*q < L'0' || *q > L'9') return false;
-    int64_t v = 0;
-    while (*q >= L'0' && *q <= L'9') {
-        if (v < 100000000000LL) v = v * 10 + (*q - L'0');
-        q++;
-    }
-    out = minus ? -v : v;
-    p = q;
-    return true;
-}
-
-int32_t version_number(const std::wstring& text)
-{
-    const wchar_t* p = text.c_str();
-    if (*p == L'v' || *p == L'V') p++;
-    int64_t part[3] = {0, 0, 0};
-    for (int i = 0; i < 3; i++) {
-        if (i > 0) {
-            if (*p != L'.') break;
-            p++;
-        }
-        if (!scan_int(p, part[i])) break;
-    }
-    return (int32_t)(uint32_t)(uint64_t)(part[0] * 10000 + part[1] * 100 + part[2]);
-}
-
-// --- the answer of the release service ---
-
-// The bytes of the string whose opening quote is at open, unescaped: \n, \r and \t become
-// their control bytes, any other escaped byte stands for itself, \u is left as it is.
-static std::string unescape_at(const std::string& text, size_t open)
-{
-    std::string out;
-    size_t i = open + 1;
-    while (i < text.size() && text[i] != '"') {
-        char c = text[i];
-        if (c == '\\' && i + 1 < text.size()) {
-            char e = text[i + 1];
-            out += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
-            i += 2;
-        } else {
-            out += c;
-            i++;
-        }
-    }
-    return out;
-}
-
-std::string json_str(const std::string& text, const std::string& key, size_t start, size_t* found_at)
-{
-    if (start > text.size()) return {};
-    size_t at = text.find("\"" + key + "\"", start);
-    if (at == std::string::npos) return {};
-    size_t colon = text.find(':', at + key.size() + 2);
-    if (colon == std::string::npos) return {};
-    size_t open = text.find('"', colon + 1);
-    if (open == std::string::npos) return {};
-    if (found_at) *found_at = open;
-    return unescape_at(text, open);
-}
-
-// Position just past the JSON string whose opening quote is at i.
-static size_t skip_string(const std::string& t, size_t i)
-{
-    for (i++; i < t.size(); i++) {
-        if (t[i] == '\\') i++;
-        else if (t[i] == '"') return i + 1;
-    }
-    return t.size();
-}
-
-// The string value of member key of the innermost object around byte offset pos, looking
-// only at that object's own members. Empty when it has none or its value is no string
-// (the service writes "digest": null for assets it has not hashed).
-static std::string object_member(const std::string& text, size_t pos, const std::string& key)
-{
-    std::vector<size_t> open;  // the objects that are open at i
-    size_t i = 0;
-    while (i < text.size() && i < pos) {
-        char c = text[i];
-        if (c == '"') {
-            size_t end = skip_string(text, i);
-            if (end > pos) break;  // pos lies inside this string
-            i = end;
-            continue;
-        }
-        if (c == '{') open.push_back(i);
-        else if (c == '}' && !open.empty()) open.pop_back();
-        i++;
-    }
-    if (open.empty()) return {};
-
-    int depth = 0;
-    bool at_key = true;  // the next string at depth 1 is a member name
-    std::string name;
-    for (i = open.back(); i < text.size(); i++) {
-        char c = text[i];
-        if (c == '"') {
-            size_t end = skip_string(text, i);
-            if (depth == 1) {
-                if (at_key) name = unescape_at(text, i);
-                else if (name == key) return unescape_at(text, i);
-                at_key = false;
-            }
-            i = end - 1;
-        } else if (c == '{' || c == '[') {
-            depth++;
-        } else if (c == '}' || c == ']') {
-            if (--depth == 0) break;
-        } else if (depth == 1 && c == ',') {
-            at_key = true;
-        }
-    }
-    return {};
-}
-
-// A UTF-8 text cut to at most n bytes, never inside a character.
-static std::string cut_utf8(const std::string& s, size_t n)
-{
-    if (s.size() <= n) return s;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) n--;
-    return s.substr(0, n);
-}
-
-ReleaseAnswer read_release(const std::string& answer)
-{
-    ReleaseAnswer r;
-    r.tag = json_str(answer, "tag_name", 0, nullptr);
-    size_t start = 0;
-    for (;;) {
-        size_t at = 0;
-        std::string u = json_str(answer, "browser_download_url", start, &at);
-        if (u.empty()) break;
-        if (u.size() > 16 && u.compare(u.size() - 16, 16, kPackageEnd) == 0) {
-            r.url = u;
-            r.digest = object_member(answer, at, "digest");
-            break;
-        }
-        start = at + 1;
-    }
-    r.notes = cut_utf8(json_str(answer, "body", 0, nullptr), kNotesBytes);
-    return r;
-}
 
 // --- the check ---
 

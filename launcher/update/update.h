@@ -1,6 +1,7 @@
 // Updates: the HTTPS client, the release check, applying a release with a save backup,
 // and the update panel.
 #pragma once
+#include "update/release_answer.h"
 #include "update/resume.h"
 #include <cstdint>
 #include <mutex>
@@ -36,21 +37,10 @@ constexpr const wchar_t* kUpdatePath = L"/repos/jvarden/DuskCellforge/releases/l
 std::string http_get(const std::wstring& host, const std::wstring& path, std::wstring& error,
                      const std::wstring& file, bool progress);
 
-// --- release check (update/release.cpp) ---
+// --- release check (update/release.cpp; the answer and versions in update/release_answer.h) ---
 void check_for_updates();
-// What the check takes from the service's latest-release answer (UTF-8 bytes): the tag, the
-// Windows package's URL and digest (empty when there is none), the first 600 bytes of the notes.
-struct ReleaseAnswer {
-    std::string tag;
-    std::string url;
-    std::string digest;
-    std::string notes;
-};
-ReleaseAnswer read_release(const std::string& answer);
 std::wstring check_value_text();
-std::string json_str(const std::string& text, const std::string& key, size_t start, size_t* found_at);
 std::wstring version_text();
-int32_t version_number(const std::wstring& text);
 // The first 4096 bytes of a small text file: past a UTF-8 mark each byte one code unit, past a
 // UTF-16LE mark as UTF-16LE. Empty when it cannot be read.
 std::wstring read_text(const std::wstring& path);
