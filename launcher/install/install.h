@@ -1,6 +1,7 @@
 // Installation: the installer runner under a job object, its output protocol and the
 // shared progress record, the install, verify and DLC flow, and the progress screen.
 #pragma once
+#include "install/text.h"
 #include <windows.h>
 #include <cstdint>
 #include <deque>
@@ -32,10 +33,6 @@ extern bool g_installing_dlc;
 constexpr const wchar_t* kUpdateRunningText = L"An update is being applied. Let it finish first.";
 // Refuses while a run goes or an update runs (error: kUpdateRunningText).
 bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstring& dlc);
-std::wstring quote(const std::wstring& s);
-std::wstring widen(const std::string& s);
-// The same conversion into a buffer the caller keeps, so a stream of lines allocates nothing.
-void widen_into(std::wstring& out, const char* s, size_t n);
 // Ends every process of the installer's job with exit code 1, if a job exists.
 void stop_installer();
 // Waits up to ms for the reader thread of the latest run to finish; true once it has
@@ -63,8 +60,10 @@ struct LineSplitter {
 // its CR LF or LF stripped. Text after the last line feed waits for the next read.
 void split_lines(LineSplitter& s, const char* data, size_t n, const std::function<void(const char*, size_t)>& line);
 
-// --- flow (install/flow.cpp) ---
+// --- installed state (install/installed.cpp) ---
 bool game_installed();
+
+// --- flow (install/flow.cpp) ---
 void choose_package();
 void do_install();
 void add_dlc();
