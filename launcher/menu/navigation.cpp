@@ -1,5 +1,4 @@
-// Keys by screen mode, the message and yes/no dialogs, the choice picker and the
-// system's file-open dialog.
+// Keys by screen mode, the message and yes/no dialogs and the choice picker.
 #include "menu/navigation.h"
 #include "game/game.h"
 #include "install/install.h"
@@ -7,7 +6,6 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "update/download.h"
-#include <shobjidl.h>
 
 int32_t g_choice_setting = 0;
 int32_t g_choice_sel = 0;
@@ -130,31 +128,4 @@ void on_key(Key k)
         on_browser_key(k);
         break;
     }
-}
-
-std::wstring pick_file(HWND owner, const wchar_t* title, const wchar_t* filter_name, const wchar_t* filter_pattern)
-{
-    std::wstring result;
-    IFileOpenDialog* dialog = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog))))
-        return result;
-    COMDLG_FILTERSPEC types[] = {{filter_name, filter_pattern}, {L"All files", L"*.*"}};
-    dialog->SetFileTypes(2, types);
-    dialog->SetFileTypeIndex(1);
-    dialog->SetTitle(title);
-    if (FAILED(dialog->Show(owner))) {
-        dialog->Release();
-        return result;
-    }
-    IShellItem* item = nullptr;
-    if (SUCCEEDED(dialog->GetResult(&item))) {
-        PWSTR path = nullptr;
-        if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-            result = path;
-            CoTaskMemFree(path);
-        }
-        item->Release();
-    }
-    dialog->Release();
-    return result;
 }

@@ -1,5 +1,5 @@
-// What a key does in each screen mode, the message and yes/no dialogs, the choice
-// picker of one setting, and the system's file-open dialog.
+// What a key does in each screen mode, the message and yes/no dialogs, and the choice
+// picker of one setting.
 #pragma once
 #include "menu/model.h"
 #include <windows.h>
@@ -21,5 +21,3 @@ void confirm(const std::wstring& title, const std::wstring& text, std::function<
 void open_choice(int index);
 // Stores the picker's highlighted choice (Select in the picker).
 void store_choice();
-// The full path of the chosen file, or empty when the user made no choice.
-std::wstring pick_file(HWND owner, const wchar_t* title, const wchar_t* filter_name, const wchar_t* filter_pattern);

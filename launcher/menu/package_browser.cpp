@@ -1,6 +1,7 @@
 // The package browser's rows, keys and clicks. Its search runs on a worker; the rows take
 // in what it has found once per pass of the main loop, so opening it costs the menu no frame.
 #include "menu/package_browser.h"
+#include "menu/file_dialog.h"
 #include "menu/navigation.h"
 #include "shell/shell.h"
 #include <algorithm>

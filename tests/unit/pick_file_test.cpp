@@ -1,6 +1,7 @@
 // The system's file-open dialog, answered by a second thread as a user would: a typed
 // path and OK gives that path, Cancel gives nothing.
 // ctest: desktop
+#include "menu/file_dialog.h"
 #include "menu/navigation.h"
 #include "support.h"
 #include <gtest/gtest.h>
