@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <d2d1.h>
 #include <dwrite.h>
+#include <cstdint>
 #include <string>
 
 extern ID2D1Factory* g_d2d;
@@ -53,6 +54,8 @@ constexpr D2D1_COLOR_F ribbon_crest(int i) { return {1.0f, 0.80f, 0.86f, 0.28f -
 void create_factories();  // the two factories and the eleven text formats, once
 void create_render_target();
 void release_render_target();
+// Follows the window's client area, in pixels; nothing before the target exists.
+void resize_render_target(uint32_t w, uint32_t h);
 // The target says its window is covered: nothing drawn would be seen.
 bool target_is_occluded();
 // Reads the target's size into g_w, g_h and g_scale; call after BeginDraw.

@@ -145,6 +145,11 @@ void release_render_target()
     if (g_rt) { g_rt->Release(); g_rt = nullptr; }
 }
 
+void resize_render_target(uint32_t w, uint32_t h)
+{
+    if (g_rt) g_rt->Resize(D2D1::SizeU(w, h));
+}
+
 bool target_is_occluded() { return g_rt && (g_rt->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED); }
 
 void update_layout()

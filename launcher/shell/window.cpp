@@ -102,7 +102,7 @@ LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         PostQuitMessage(0);
         return 0;
     case WM_SIZE:
-        if (g_rt) g_rt->Resize(D2D1::SizeU(LOWORD(lp), HIWORD(lp)));
+        resize_render_target(LOWORD(lp), HIWORD(lp));
         return 0;
     case WM_CLOSE:
         ask_before_closing();
