@@ -1,5 +1,5 @@
 // The installation as the user sees it: choosing the package, Install, Verify and Add DLC,
-// whether the game counts as installed, and the message that tells how a run ended.
+// and the message that tells how a run ended.
 #include "install/install.h"
 #include "menu/model.h"
 #include "menu/navigation.h"
@@ -28,12 +28,6 @@ std::wstring failure_text(uint32_t exit_code, const std::wstring& error)
         if (e.code == exit_code) text = e.text;
     if (!error.empty()) text += L"\n" + error;
     return text + L"\nThe details are in Logs (install.log).";
-}
-
-bool game_installed()
-{
-    if (!file_exists(g_root + L"\\build-mingw\\DuskCellforge.exe")) return false;
-    return read_text(g_root + L"\\game\\install_state.json").find(L"\"build\"") != std::wstring::npos;
 }
 
 // A run asked for while an earlier one goes on (left running after No to the stop
