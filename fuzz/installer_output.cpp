@@ -12,8 +12,10 @@ struct Seen {
 static void check_record(const InstallRecord& r)
 {
     if (r.log.size() > 5) abort();
+    // a "@progress" line whose figures are no numbers is shown as it came, so the user
+    // sees what the installer said; no other protocol line reaches the log
     for (const std::wstring& l : r.log)
-        if (l.empty() || l[0] == L'@') abort();
+        if (l.empty() || (l[0] == L'@' && l.compare(0, 10, L"@progress ") != 0)) abort();
 }
 
 static std::vector<std::string> split_all(const uint8_t* data, size_t size, unsigned cut, InstallRecord* r)
