@@ -16,8 +16,6 @@ static const wchar_t* kPlayFailedText = L"The game could not be started. Try Ver
 
 HWND game_window() { return FindWindowW(kGameWindowClass, nullptr); }
 
-std::wstring game_exe_path() { return g_root + L"\\build-mingw\\DuskCellforge.exe"; }
-
 // The watcher owns the process handle. It is handed the window to tell, so that it reads
 // nothing the UI thread writes.
 static void watch_game(HANDLE process, HWND launcher)

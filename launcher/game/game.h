@@ -10,8 +10,6 @@ extern bool g_hidden_for_game;
 
 // The game's top-level window, found by its class; null when the game is not running.
 HWND game_window();
-// g_root + \build-mingw\DuskCellforge.exe
-std::wstring game_exe_path();
 void play();
 std::wstring play_value_text();
 // Where the overlay goes over the game window: centred, its top never above the game's top.

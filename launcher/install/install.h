@@ -61,6 +61,8 @@ struct LineSplitter {
 void split_lines(LineSplitter& s, const char* data, size_t n, const std::function<void(const char*, size_t)>& line);
 
 // --- installed state (install/installed.cpp) ---
+// The built game in the release folder.
+std::wstring game_exe_path();
 bool game_installed();
 
 // --- flow (install/flow.cpp) ---

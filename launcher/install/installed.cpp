@@ -1,11 +1,14 @@
-// Whether the game counts as installed: the built game is there and the installer's state
-// file says the build step has run. Apart from the flow, so its fuzz target reads only this.
+// Where the built game is, and whether the game counts as installed: the built game is there
+// and the installer's state file says the build step has run. Apart from the flow and the
+// game's watcher, so its fuzz target reads only this.
 #include "install/install.h"
 #include "shell/shell.h"
 #include "update/update.h"
 
+std::wstring game_exe_path() { return release_path(kBuildFolder, kGameExe); }
+
 bool game_installed()
 {
-    if (!file_exists(g_root + L"\\build-mingw\\DuskCellforge.exe")) return false;
-    return read_text(g_root + L"\\game\\install_state.json").find(L"\"build\"") != std::wstring::npos;
+    if (!file_exists(game_exe_path())) return false;
+    return read_text(release_path(kGameFolder, kInstallState)).find(L"\"build\"") != std::wstring::npos;
 }

@@ -127,13 +127,13 @@ SearchStats search_packages(const std::vector<SearchRoot>& roots, const std::wst
             queue.pop_front();
             stats.folders++;
             WIN32_FIND_DATAW fd;
-            HANDLE h = FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+            HANDLE h = FindFirstFileExW(join_path(dir, L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
                                         FIND_FIRST_EX_LARGE_FETCH);
             if (h == INVALID_HANDLE_VALUE) continue;  // unreadable: skipped without a word
             do {
                 std::wstring name = fd.cFileName;
                 if (name == L"." || name == L"..") continue;
-                std::wstring path = dir + L"\\" + name;
+                std::wstring path = join_path(dir, name);
                 if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                     if (level < root.depth && !is_link(fd.dwFileAttributes, fd.dwReserved0))
                         queue.push_back({path, level + 1});
@@ -191,7 +191,7 @@ std::vector<SearchRoot> linux_home_roots(const std::wstring& root_drive, const s
     std::wstring home = without_trailing_separator(unix_home);
     std::replace(home.begin(), home.end(), L'/', L'\\');
     std::wstring base = without_trailing_separator(root_drive) + home;
-    return {{base + L"\\Downloads", 2}, {base + L"\\Desktop", 2}};
+    return {{join_path(base, L"Downloads"), 2}, {join_path(base, L"Desktop"), 2}};
 }
 
 bool running_under_wine()

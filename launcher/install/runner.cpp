@@ -15,8 +15,8 @@ static HANDLE g_reader_done = nullptr;
 
 static std::wstring find_interpreter()
 {
-    for (const wchar_t* rel : {L"\\python\\python.exe", L"\\.venv\\Scripts\\python.exe"})
-        if (file_exists(g_root + rel)) return g_root + rel;
+    for (const std::wstring& path : {release_path(kPythonFolder, kPythonExe), release_path(kVenvPython)})
+        if (file_exists(path)) return path;
     return {};
 }
 
@@ -81,7 +81,7 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
         error = L"The bundled Python is missing (python\\python.exe). Download the release again.";
         return false;
     }
-    std::wstring cmd = quote(python) + L" -u " + quote(g_root + L"\\tools\\install.py");
+    std::wstring cmd = quote(python) + L" -u " + quote(release_path(kToolsFolder, kInstallerScript));
     if (!pkg.empty()) cmd += L" " + quote(L"--pkg=" + pkg);
     if (!dlc.empty()) cmd += L" " + quote(L"--dlc=" + dlc);
     g_installing_dlc = !dlc.empty();

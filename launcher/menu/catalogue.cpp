@@ -21,7 +21,7 @@ static void shell_open(const std::wstring& target)
 
 static void open_logs()
 {
-    std::wstring out = g_root + L"\\out";
+    std::wstring out = release_path(kOutFolder);
     CreateDirectoryW(out.c_str(), nullptr);
     shell_open(out);
 }

@@ -46,7 +46,7 @@ void build_settings()
     };
 }
 
-std::wstring config_path() { return g_root + L"\\config.ini"; }
+std::wstring config_path() { return release_path(kConfigIni); }
 
 int choice_index_of(const Setting& s, const std::wstring& stored)
 {

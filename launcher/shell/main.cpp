@@ -24,7 +24,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
 
     std::wstring exe = exe_path();
     g_root = find_game_root(exe);
-    g_ini = g_root + L"\\launcher.ini";
+    g_ini = release_path(kLauncherIni);
     build_settings();
     remove_old_executable(exe, after_update);
     load_controller();

@@ -1,4 +1,4 @@
-// Paths: splitting at the last separator, existence checks and the game folder search.
+// Paths: joining and splitting them, existence checks and the game folder search.
 #include "shell/shell.h"
 
 static size_t last_separator(const std::wstring& path) { return path.find_last_of(L"\\/"); }
@@ -13,6 +13,14 @@ std::wstring base_name(const std::wstring& path)
 {
     size_t at = last_separator(path);
     return at == std::wstring::npos ? path : path.substr(at + 1);
+}
+
+std::wstring join_path(const std::wstring& a, const std::wstring& b) { return a + L"\\" + b; }
+
+std::wstring release_path(const wchar_t* name, const wchar_t* inner)
+{
+    std::wstring path = join_path(g_root, name);
+    return inner ? join_path(path, inner) : path;
 }
 
 bool file_exists(const std::wstring& path)
@@ -39,7 +47,7 @@ std::wstring find_game_root(const std::wstring& exe)
     std::wstring own = parent_dir(exe);
     std::wstring candidate = own;
     for (int tries = 0; tries < 3; tries++) {
-        if (!candidate.empty() && file_exists(candidate + L"\\tools\\install.py")) return candidate;
+        if (!candidate.empty() && file_exists(join_path(join_path(candidate, kToolsFolder), kInstallerScript))) return candidate;
         candidate = parent_dir(candidate);
     }
     return own;

@@ -1,6 +1,7 @@
 // The application shell: start-up, the single instance, the game folder, the main loop,
-// the window and its procedure. Every path the launcher uses is g_root + "\relative".
+// the window and its procedure. Every path the launcher uses is release_path(...) in g_root.
 #pragma once
+#include "shell/layout.h"
 #include <windows.h>
 #include <cstdint>
 #include <string>
@@ -28,7 +29,11 @@ extern HWND g_hwnd;
 extern uint32_t g_t0;
 extern bool g_update_then_restart;
 
-// --- paths (shell/paths.cpp) ---
+// --- paths (shell/paths.cpp; the release folder's names in shell/layout.h) ---
+// a\b: the one way a path is put together.
+std::wstring join_path(const std::wstring& a, const std::wstring& b);
+// g_root\name, or g_root\name\inner.
+std::wstring release_path(const wchar_t* name, const wchar_t* inner = nullptr);
 std::wstring parent_dir(const std::wstring& path);
 std::wstring base_name(const std::wstring& path);
 // A directory of the same name counts as missing, everywhere in the launcher.

@@ -14,20 +14,20 @@ const std::vector<std::wstring>& kept_names()
 {
     // compared whole and without case, only directly inside the release folder
     static const std::vector<std::wstring> keep = {
-        L"gamedata",      // the user's saves
-        L"save-backups",  // the backups made by updates
-        L"dlc",           // added DLC
-        L"game",          // the installed game data
-        L"build-mingw",   // the built game
-        L"cache",         // working files, this update's folder included
-        L"out",           // not the launcher's, left as it is
-        L"config.ini",    // the game's settings
-        L"launcher.ini",  // the launcher's settings
+        kSavesFolder,        // the user's saves
+        kSaveBackupsFolder,  // the backups made by updates
+        kDlcFolder,          // added DLC
+        kGameFolder,         // the installed game data
+        kBuildFolder,        // the built game
+        kCacheFolder,        // working files, this update's folder included
+        kOutFolder,          // not the launcher's, left as it is
+        kConfigIni,          // the game's settings
+        kLauncherIni,        // the launcher's settings
     };
     return keep;
 }
 
-std::wstring update_folder() { return g_root + L"\\cache\\update"; }
+std::wstring update_folder() { return release_path(kCacheFolder, kUpdateFolder); }
 
 static void post_status(const std::wstring& text, bool applying = false)
 {
@@ -59,7 +59,7 @@ static bool fail(std::wstring& error, const wchar_t* text)
 static int put_new_launcher_in_place(const std::wstring& release, const std::wstring& exe)
 {
     std::wstring name = base_name(exe);
-    std::wstring from = release + L"\\" + name, to = g_root + L"\\" + name, staged = to + L".new";
+    std::wstring from = join_path(release, name), to = join_path(g_root, name), staged = to + L".new";
     bool brings_one = file_exists(from);
     bool staged_ok = brings_one && CopyFileW(from.c_str(), staged.c_str(), FALSE);
 
@@ -81,7 +81,7 @@ static int put_new_launcher_in_place(const std::wstring& release, const std::wst
 // so the next check offers the release again.
 static bool put_back_the_backup(const std::wstring& gamedata, const std::wstring& backup, std::wstring& error)
 {
-    std::wstring newer = g_root + L"\\save-backups\\" + local_time_text() + L"_changed_during_update";
+    std::wstring newer = join_path(release_path(kSaveBackupsFolder), local_time_text() + L"_changed_during_update");
     bool moved = MoveFileExW(gamedata.c_str(), newer.c_str(), 0) != 0;
     // a folder with a file held open cannot be moved on Windows: copied instead, and the saves
     // stay as they are unless the whole copy made it
@@ -94,7 +94,7 @@ static bool put_back_the_backup(const std::wstring& gamedata, const std::wstring
 
 bool apply_package(const std::wstring& tag, const std::wstring& digest, const std::wstring& exe, std::wstring& error)
 {
-    std::wstring folder = update_folder(), package = folder + L"\\release.zip", unpacked = folder + L"\\x";
+    std::wstring folder = update_folder(), package = download_part(), unpacked = join_path(folder, kUnpackedFolder);
     if (!package_matches_digest(package, digest))
         return fail(error, L"The downloaded package is damaged (its checksum does not match). Try again.");
 
@@ -103,19 +103,20 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     if (!unpack_zip(package, unpacked)) return fail(error, L"The downloaded package could not be unpacked.");
 
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((unpacked + L"\\DuskCellforge-*").c_str(), &fd);
+    HANDLE h = FindFirstFileW(join_path(unpacked, L"DuskCellforge-*").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return fail(error, L"The downloaded package is not a DuskCellforge release.");
     FindClose(h);
-    std::wstring release = unpacked + L"\\" + fd.cFileName;
-    if (!file_exists(release + L"\\tools\\install.py") || !file_exists(release + L"\\version.txt"))
+    std::wstring release = join_path(unpacked, fd.cFileName);
+    if (!file_exists(join_path(join_path(release, kToolsFolder), kInstallerScript)) ||
+        !file_exists(join_path(release, kVersionFile)))
         return fail(error, L"The downloaded package is not a DuskCellforge release.");
 
     post_status(L"Backing up your saves");
-    std::wstring gamedata = g_root + L"\\gamedata", backup;
+    std::wstring gamedata = release_path(kSavesFolder), backup;
     uint64_t before = 0;
     if (dir_exists(gamedata)) {
-        CreateDirectoryW((g_root + L"\\save-backups").c_str(), nullptr);
-        backup = g_root + L"\\save-backups\\" + local_time_text() + L"_before_" + path_safe_tag(tag);
+        CreateDirectoryW(release_path(kSaveBackupsFolder).c_str(), nullptr);
+        backup = join_path(release_path(kSaveBackupsFolder), local_time_text() + L"_before_" + path_safe_tag(tag));
         // hashed before the copy and compared with the copy, so a save written while the
         // backup is made cannot slip past both
         before = tree_hash(gamedata, L"");
@@ -127,7 +128,7 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     int failures = put_new_launcher_in_place(release, exe);
     std::vector<std::wstring> keep = kept_names();
     keep.push_back(base_name(exe));  // already in place
-    keep.push_back(L"version.txt");  // goes in only over a whole copy with the saves unchanged, below
+    keep.push_back(kVersionFile);  // goes in only over a whole copy with the saves unchanged, below
     failures += copy_over(release, g_root, keep, 0);
     if (!file_exists(exe)) MoveFileW((exe + L".old").c_str(), exe.c_str());
     // a copy cut short (files in use, a full disk) keeps the old version.txt, so the next check
@@ -138,8 +139,8 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     }
     if (!backup.empty() && tree_hash(gamedata, L"") != before) return put_back_the_backup(gamedata, backup, error);
 
-    std::wstring version = g_root + L"\\version.txt";
-    if (!CopyFileW((release + L"\\version.txt").c_str(), version.c_str(), FALSE))
+    std::wstring version = release_path(kVersionFile);
+    if (!CopyFileW(join_path(release, kVersionFile).c_str(), version.c_str(), FALSE))
         return fail(error, L"1 files could not be replaced. Close the game and try again.");
     if (g_after_copy) g_after_copy(version);
     remove_folder(folder);
@@ -165,7 +166,7 @@ static bool split_url(const std::wstring& url, std::wstring& host, std::wstring&
 void prepare_update_folder()
 {
     remove_folder(update_folder());
-    CreateDirectoryW((g_root + L"\\cache").c_str(), nullptr);
+    CreateDirectoryW(release_path(kCacheFolder).c_str(), nullptr);
     CreateDirectoryW(update_folder().c_str(), nullptr);
 }
 

@@ -18,8 +18,8 @@ static const wchar_t* const kStopText =
     L"Nothing has changed yet. The part already downloaded is kept, and the next update goes on from there.";
 static const uint64_t kRecordEveryMs = 1000;
 
-std::wstring download_part() { return update_folder() + L"\\release.zip"; }
-std::wstring download_record() { return update_folder() + L"\\release.resume"; }
+std::wstring download_part() { return join_path(update_folder(), kUpdatePackage); }
+std::wstring download_record() { return join_path(update_folder(), kUpdateResumeRecord); }
 
 // ============================================================================
 // files
@@ -77,7 +77,7 @@ void prepare_download_folder(const std::wstring& url)
         prepare_update_folder();
         return;
     }
-    CreateDirectoryW((g_root + L"\\cache").c_str(), nullptr);
+    CreateDirectoryW(release_path(kCacheFolder).c_str(), nullptr);
     empty_folder_except(update_folder(), {L"release.zip", L"release.resume"});
 }
 

@@ -33,7 +33,7 @@ std::wstring read_text(const std::wstring& path)
 
 std::wstring version_text()
 {
-    std::wstring v = read_text(g_root + L"\\version.txt");
+    std::wstring v = read_text(release_path(kVersionFile));
     while (!v.empty() && (v.back() == L' ' || v.back() == L'\r' || v.back() == L'\n')) v.pop_back();
     return v.empty() ? v : L"v" + v;
 }

@@ -2,6 +2,7 @@
 // tells whether the saves changed, and removing a folder without following links out of it.
 #include "update/apply.h"
 #include "update/update.h"
+#include "shell/shell.h"
 #include <windows.h>
 #include <algorithm>
 
@@ -19,7 +20,7 @@ static bool is_dot_entry(const wchar_t* name)
 
 static HANDLE find_first(const std::wstring& dir, WIN32_FIND_DATAW& fd)
 {
-    return FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+    return FindFirstFileExW(join_path(dir, L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
                             FIND_FIRST_EX_LARGE_FETCH);
 }
 
@@ -39,7 +40,7 @@ int copy_over(const std::wstring& src, const std::wstring& dst, const std::vecto
                 return same_name_ignoring_case(k, name);
             }))
             continue;
-        std::wstring s = src + L"\\" + name, d = dst + L"\\" + name;
+        std::wstring s = join_path(src, name), d = join_path(dst, name);
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             failures += copy_over(s, d, keep, depth + 1);
         } else {
@@ -73,7 +74,7 @@ uint64_t tree_hash(const std::wstring& dir, const std::wstring& rel)
     for (const std::wstring& name : names) {
         std::wstring relname = rel + L"/" + name;
         for (wchar_t c : relname) hash = (hash ^ (uint16_t)c) * kFnvPrime;
-        std::wstring full = dir + L"\\" + name;
+        std::wstring full = join_path(dir, name);
         DWORD attrs = GetFileAttributesW(full.c_str());
         if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
             hash = (hash ^ tree_hash(full, relname)) * kFnvPrime;
@@ -122,7 +123,7 @@ static void remove_entry(const std::wstring& path, DWORD attrs)
     HANDLE h = find_first(path, fd);
     if (h != INVALID_HANDLE_VALUE) {
         do {
-            if (!is_dot_entry(fd.cFileName)) remove_entry(path + L"\\" + fd.cFileName, fd.dwFileAttributes);
+            if (!is_dot_entry(fd.cFileName)) remove_entry(join_path(path, fd.cFileName), fd.dwFileAttributes);
         } while (FindNextFileW(h, &fd));
         FindClose(h);
     }
@@ -146,7 +147,7 @@ void empty_folder_except(const std::wstring& dir, const std::vector<std::wstring
         if (is_dot_entry(fd.cFileName) ||
             std::any_of(keep.begin(), keep.end(), [&](const std::wstring& k) { return same_name_ignoring_case(k, name); }))
             continue;
-        remove_entry(dir + L"\\" + name, fd.dwFileAttributes);
+        remove_entry(join_path(dir, name), fd.dwFileAttributes);
     } while (FindNextFileW(h, &fd));
     FindClose(h);
 }

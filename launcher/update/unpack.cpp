@@ -2,6 +2,7 @@
 // folders and files. Every name is checked before the first byte is written.
 #include "update/apply.h"
 #include "update/zip.h"
+#include "shell/shell.h"
 #include <windows.h>
 
 static bool read_file_at(void* ctx, uint64_t offset, void* buf, size_t n)
@@ -31,8 +32,8 @@ static bool write_to_file(void* ctx, const unsigned char* data, size_t n)
 static void make_folders(const std::wstring& base, const std::wstring& rel)
 {
     for (size_t at = rel.find(L'\\'); at != std::wstring::npos; at = rel.find(L'\\', at + 1))
-        CreateDirectoryW((base + L"\\" + rel.substr(0, at)).c_str(), nullptr);
-    CreateDirectoryW((base + L"\\" + rel).c_str(), nullptr);
+        CreateDirectoryW(join_path(base, rel.substr(0, at)).c_str(), nullptr);
+    CreateDirectoryW(join_path(base, rel).c_str(), nullptr);
 }
 
 struct Planned {
@@ -61,7 +62,7 @@ static bool write_entry(const ByteSource& src, const std::wstring& folder, const
         made = parent;
     }
     if (p.is_dir) return true;
-    std::wstring path = folder + L"\\" + p.rel;
+    std::wstring path = join_path(folder, p.rel);
     HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) return false;
     bool good = zip_extract(src, *p.entry, write_to_file, out);

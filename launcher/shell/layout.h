@@ -1,0 +1,27 @@
+// The release folder's layout: the name of every file and folder the launcher reads or
+// writes in it, each written once. release_path(kCacheFolder, kUpdateFolder) joins them onto
+// g_root; kept_names() (update/apply.cpp) lists the top-level ones an update keeps.
+#pragma once
+
+// constant                                    name on disk                 where, what it is
+constexpr const wchar_t* kSavesFolder        = L"gamedata";            // top: the user's saves
+constexpr const wchar_t* kSaveBackupsFolder  = L"save-backups";        // top: the backups made by updates
+constexpr const wchar_t* kDlcFolder          = L"dlc";                 // top: added DLC
+constexpr const wchar_t* kGameFolder         = L"game";                // top: the installed game data
+constexpr const wchar_t* kBuildFolder        = L"build-mingw";         // top: the built game
+constexpr const wchar_t* kCacheFolder        = L"cache";               // top: working files
+constexpr const wchar_t* kOutFolder          = L"out";                 // top: the game's and installer's logs
+constexpr const wchar_t* kConfigIni          = L"config.ini";          // top: the game's settings
+constexpr const wchar_t* kLauncherIni        = L"launcher.ini";        // top: the launcher's settings
+constexpr const wchar_t* kVersionFile        = L"version.txt";         // top: the release's version
+constexpr const wchar_t* kToolsFolder        = L"tools";               // top: the installer
+constexpr const wchar_t* kInstallerScript    = L"install.py";          // in kToolsFolder
+constexpr const wchar_t* kPythonFolder       = L"python";              // top: the bundled interpreter
+constexpr const wchar_t* kPythonExe          = L"python.exe";          // in kPythonFolder
+constexpr const wchar_t* kVenvPython         = L".venv\\Scripts\\python.exe"; // top: a developer's interpreter
+constexpr const wchar_t* kGameExe            = L"DuskCellforge.exe";   // in kBuildFolder
+constexpr const wchar_t* kInstallState       = L"install_state.json";  // in kGameFolder
+constexpr const wchar_t* kUpdateFolder       = L"update";              // in kCacheFolder
+constexpr const wchar_t* kUpdatePackage      = L"release.zip";         // in kUpdateFolder: the download
+constexpr const wchar_t* kUpdateResumeRecord = L"release.resume";      // in kUpdateFolder: how far it got
+constexpr const wchar_t* kUnpackedFolder     = L"x";                   // in kUpdateFolder: the unpacked package
