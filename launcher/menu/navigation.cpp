@@ -25,6 +25,14 @@ void confirm(const std::wstring& title, const std::wstring& text, std::function<
     g_mode = Mode::Confirm;
 }
 
+void close_dialog() { g_mode = g_mode == Mode::Message || g_mode == Mode::Confirm ? menu_mode() : Mode::Menu; }
+
+int32_t clamped_step(int32_t index, int delta, size_t count)
+{
+    int32_t next = index + delta;
+    return next >= 0 && next < (int32_t)count ? next : index;
+}
+
 void open_choice(int index)
 {
     g_choice_setting = index;
@@ -37,7 +45,7 @@ void store_choice()
     const Setting& s = g_settings[g_choice_setting];
     int old = setting_index(s);
     cfg_set(s, s.choices[g_choice_sel].first);
-    g_mode = Mode::Menu;
+    close_dialog();
     if (g_choice_sel != old && s.restart && game_window())
         message(L"Saved", L"This one applies the next time the game starts.");
 }
@@ -47,16 +55,16 @@ static void on_menu_key(Key k)
     Category& c = g_cats[g_cat];
     switch (k) {
     case Key::Left:
-        if (g_cat > 0) g_cat--;
+        g_cat = clamped_step(g_cat, -1, g_cats.size());
         break;
     case Key::Right:
-        if (g_cat + 1 < (int32_t)g_cats.size()) g_cat++;
+        g_cat = clamped_step(g_cat, +1, g_cats.size());
         break;
     case Key::Up:
-        if (c.sel > 0) c.sel--;
+        c.sel = clamped_step(c.sel, -1, c.items.size());
         break;
     case Key::Down:
-        if (c.sel + 1 < (int32_t)c.items.size()) c.sel++;
+        c.sel = clamped_step(c.sel, +1, c.items.size());
         break;
     case Key::Select:
         // the action may rebuild g_cats: copy it, and touch nothing of the menu after it
@@ -77,14 +85,14 @@ static void on_choice_key(Key k)
     const Setting& s = g_settings[g_choice_setting];
     switch (k) {
     case Key::Up:
-        if (g_choice_sel > 0) g_choice_sel--;
+        g_choice_sel = clamped_step(g_choice_sel, -1, s.choices.size());
         break;
     case Key::Down:
-        if (g_choice_sel + 1 < (int32_t)s.choices.size()) g_choice_sel++;
+        g_choice_sel = clamped_step(g_choice_sel, +1, s.choices.size());
         break;
     case Key::Left:
     case Key::Back:
-        g_mode = Mode::Menu;
+        close_dialog();
         break;
     case Key::Right:
         break;
@@ -106,13 +114,13 @@ void on_key(Key k)
                     stop_installer);
         break;
     case Mode::Message:
-        if (k == Key::Select || k == Key::Back) g_mode = menu_mode();
+        if (k == Key::Select || k == Key::Back) close_dialog();
         break;
     case Mode::Confirm:
         if (k == Key::Back) {
-            g_mode = menu_mode();
+            close_dialog();
         } else if (k == Key::Select) {
-            g_mode = menu_mode();
+            close_dialog();
             // the Yes action may open another dialog or replace g_confirm_yes itself
             std::function<void()> yes = g_confirm_yes;
             if (yes) yes();

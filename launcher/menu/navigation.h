@@ -3,6 +3,8 @@
 #pragma once
 #include "menu/model.h"
 #include <windows.h>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,6 +19,12 @@ void on_key(Key k);
 void message(const std::wstring& title, const std::wstring& text);
 // The one way to ask yes or no; yes may be empty, then Yes only closes the dialog.
 void confirm(const std::wstring& title, const std::wstring& text, std::function<void()> yes);
+// The one way a dialog closes. A message or a question goes back to what it stood over,
+// menu_mode(): the update panel while an update runs. The choice picker and the package
+// browser open only over the menu and go back to it.
+void close_dialog();
+// index moved by delta, or index itself when that would leave [0, count): a list never wraps.
+int32_t clamped_step(int32_t index, int delta, size_t count);
 // Opens the choice picker of g_settings[index] on the choice that counts now.
 void open_choice(int index);
 // Stores the picker's highlighted choice (Select in the picker).

@@ -76,7 +76,7 @@ void poll_package_browser()
 static void close_browser()
 {
     stop_package_search();
-    g_mode = Mode::Menu;
+    close_dialog();
 }
 
 // Does what the system dialog's answer did: the browser closes first, so that what the
@@ -101,12 +101,13 @@ static void move_to(int32_t row)
 
 void on_browser_key(Key k)
 {
+    // the rows are the packages found and the "Other file" row below them
     switch (k) {
     case Key::Up:
-        move_to(g_browser.sel - 1);
+        move_to(clamped_step(g_browser.sel, -1, package_rows(g_browser) + 1));
         break;
     case Key::Down:
-        move_to(g_browser.sel + 1);
+        move_to(clamped_step(g_browser.sel, +1, package_rows(g_browser) + 1));
         break;
     case Key::Left:
     case Key::Back:

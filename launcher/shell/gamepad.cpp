@@ -28,33 +28,26 @@ uint16_t pad_mask(const XINPUT_GAMEPAD& pad)
     return mask;
 }
 
-// Moves an index one step within [0, count), never wrapping.
-static void step(int32_t& index, int delta, size_t count)
-{
-    int32_t next = index + delta;
-    if (next >= 0 && next < (int32_t)count) index = next;
-}
-
 void act_on_pad(uint16_t pressed)
 {
     // each test reads g_mode afresh: Left may have just closed the picker
     if (pressed & kPadLeft) {
-        if (g_mode == Mode::Choice) g_mode = Mode::Menu;
+        if (g_mode == Mode::Choice) close_dialog();
         else if (g_mode == Mode::Browse) on_browser_key(Key::Left);
-        else if (g_mode == Mode::Menu) step(g_cat, -1, g_cats.size());
+        else if (g_mode == Mode::Menu) g_cat = clamped_step(g_cat, -1, g_cats.size());
     }
     if (pressed & kPadRight) {
-        if (g_mode == Mode::Menu) step(g_cat, +1, g_cats.size());
+        if (g_mode == Mode::Menu) g_cat = clamped_step(g_cat, +1, g_cats.size());
     }
     if (pressed & kPadUp) {
-        if (g_mode == Mode::Choice) step(g_choice_sel, -1, g_settings[g_choice_setting].choices.size());
+        if (g_mode == Mode::Choice) g_choice_sel = clamped_step(g_choice_sel, -1, g_settings[g_choice_setting].choices.size());
         else if (g_mode == Mode::Browse) on_browser_key(Key::Up);
-        else if (g_mode == Mode::Menu) step(g_cats[g_cat].sel, -1, g_cats[g_cat].items.size());
+        else if (g_mode == Mode::Menu) g_cats[g_cat].sel = clamped_step(g_cats[g_cat].sel, -1, g_cats[g_cat].items.size());
     }
     if (pressed & kPadDown) {
-        if (g_mode == Mode::Choice) step(g_choice_sel, +1, g_settings[g_choice_setting].choices.size());
+        if (g_mode == Mode::Choice) g_choice_sel = clamped_step(g_choice_sel, +1, g_settings[g_choice_setting].choices.size());
         else if (g_mode == Mode::Browse) on_browser_key(Key::Down);
-        else if (g_mode == Mode::Menu) step(g_cats[g_cat].sel, +1, g_cats[g_cat].items.size());
+        else if (g_mode == Mode::Menu) g_cats[g_cat].sel = clamped_step(g_cats[g_cat].sel, +1, g_cats[g_cat].items.size());
     }
     if (pressed & kPadA) on_key(Key::Select);
     if (pressed & kPadB) on_key(Key::Back);

@@ -113,7 +113,7 @@ LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_LBUTTONDOWN:
         if (g_mode == Mode::Menu) click_at(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-        else if (g_mode == Mode::Message) g_mode = menu_mode();
+        else if (g_mode == Mode::Message) close_dialog();
         else if (g_mode == Mode::Browse) click_browser_at(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
         return 0;
     case WM_MOUSEWHEEL:
