@@ -2,6 +2,7 @@
 // never follows a link, the folders the launcher looks in, and its worker thread.
 #include "install/package_search.h"
 #include "install/install.h"
+#include "shell/amounts.h"
 #include "shell/shell.h"
 #include <windows.h>
 #include <shlobj.h>
@@ -175,7 +176,7 @@ std::wstring size_text(uint64_t bytes)
     wchar_t buf[64];
     double b = (double)bytes;
     if (b >= 1073741824.0) swprintf(buf, 64, L"%.1f GB", b / 1073741824.0);
-    else if (b >= 1048576.0) swprintf(buf, 64, L"%.0f MB", b / 1048576.0);
+    else if (b >= 1048576.0) return megabytes_text(b);
     else if (b >= 1024.0) swprintf(buf, 64, L"%.0f KB", b / 1024.0);
     else swprintf(buf, 64, L"%llu bytes", (unsigned long long)bytes);
     return buf;

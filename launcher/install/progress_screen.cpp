@@ -2,6 +2,7 @@
 // left in the step, the installer's last lines and how to stop. Drawn from g_inst.
 #include "install/install.h"
 #include "render/render.h"
+#include "shell/amounts.h"
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -22,22 +23,15 @@ float run_fraction(int32_t step, int32_t steps, double done, double total)
 {
     if (steps <= 0) return 0.0f;
     double p = total > 0 ? done / total : 0.0;
-    double f = ((double)step - 1.0 + p) / (double)steps;
-    if (!(f > 0.0)) return 0.0f;
-    return f < 1.0 ? (float)f : 1.0f;
+    return clamp01(((double)step - 1.0 + p) / (double)steps);
 }
 
-float step_fraction(double done, double total)
-{
-    double g = done / total;
-    if (!(g > 0.0)) return 0.0f;
-    return g < 1.0 ? (float)g : 1.0f;
-}
+float step_fraction(double done, double total) { return clamp01(done / total); }
 
 // Byte amounts in MB while the figure has at most 7 digits, then GB, then TB.
 static std::wstring amount(double units, bool bytes)
 {
-    static const wchar_t* const kUnits[] = {L"MB", L"GB", L"TB"};
+    static const wchar_t* const kUnits[] = {L"GB", L"TB"};
     // room for any finite double in "%.0f" (309 digits) and its unit
     wchar_t buf[320];
     if (!bytes) {
@@ -45,10 +39,12 @@ static std::wstring amount(double units, bool bytes)
         return buf;
     }
     double v = units / 1048576.0;
+    if (!(v >= 9999999.5)) return megabytes_text(units);
+    v /= 1024.0;
     int unit = 0;
-    while (unit < 2 && v >= 9999999.5) {
+    if (v >= 9999999.5) {
         v /= 1024.0;
-        unit++;
+        unit = 1;
     }
     swprintf(buf, 320, L"%.0f %ls", v, kUnits[unit]);
     return buf;

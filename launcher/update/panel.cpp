@@ -3,21 +3,17 @@
 #include "update/update.h"
 #include "render/render.h"
 #include "install/install.h"
+#include "shell/amounts.h"
 #include <cstdio>
 
 float download_fraction(double done, double total)
 {
-    float p = (float)(done / total);
-    return p > 1 ? 1 : p > 0 ? p : 0;  // also a NaN to 0
+    return clamp01(done / total);
 }
 
 std::wstring download_amounts(double done, double total, double rate)
 {
-    // binary megabytes, rounded to whole ones by the format
-    wchar_t a[64], b[64];
-    swprintf(a, 64, L"%.0f MB", done / 1048576);
-    swprintf(b, 64, L"%.0f MB", total / 1048576);
-    std::wstring text = std::wstring(a) + L" of " + b;
+    std::wstring text = megabytes_text(done) + L" of " + megabytes_text(total);
     if (!(rate > 0)) return text;
     wchar_t r[64];
     swprintf(r, 64, L" \u00b7 %.1f MB/s", rate / 1048576);

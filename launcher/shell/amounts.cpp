@@ -1,0 +1,17 @@
+// Figures as the panels show them: the filled share of a bar and a byte amount in megabytes.
+#include "shell/amounts.h"
+#include <cwchar>
+
+float clamp01(double f)
+{
+    if (!(f > 0.0)) return 0.0f;  // a NaN too
+    return f < 1.0 ? (float)f : 1.0f;
+}
+
+std::wstring megabytes_text(double bytes)
+{
+    // room for any finite double in "%.0f" (309 digits) and its unit
+    wchar_t buf[320];
+    swprintf(buf, 320, L"%.0f MB", bytes / 1048576.0);
+    return buf;
+}
