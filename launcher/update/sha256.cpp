@@ -11,17 +11,17 @@ std::string file_sha256(const std::wstring& path)
     if (f == INVALID_HANDLE_VALUE) return {};
     BCRYPT_ALG_HANDLE alg = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
-    bool good = BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0) >= 0 &&
-                BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0) >= 0;
+    bool good = BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
+                BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0));
     std::vector<unsigned char> buf(1 << 20);
     DWORD got = 0;
     while (good) {
         if (!ReadFile(f, buf.data(), (DWORD)buf.size(), &got, nullptr)) good = false;
         else if (got == 0) break;
-        else good = BCryptHashData(hash, buf.data(), got, 0) >= 0;
+        else good = BCRYPT_SUCCESS(BCryptHashData(hash, buf.data(), got, 0));
     }
     unsigned char digest[32];
-    good = good && BCryptFinishHash(hash, digest, sizeof digest, 0) >= 0;
+    good = good && BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, sizeof digest, 0));
     if (hash) BCryptDestroyHash(hash);
     if (alg) BCryptCloseAlgorithmProvider(alg, 0);
     CloseHandle(f);
