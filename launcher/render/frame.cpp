@@ -4,6 +4,7 @@
 #include "install/install.h"
 #include "menu/model.h"
 #include "menu/navigation.h"
+#include "shell/com.h"
 #include "shell/shell.h"
 #include "update/update.h"
 #include <cmath>
@@ -63,11 +64,11 @@ std::wstring clock_text(const SYSTEMTIME& now)
 static void draw_ribbon(int i, float t)
 {
     for (int band = 1; band >= 0; band--) {
-        ID2D1PathGeometry* path = nullptr;
-        g_d2d->CreatePathGeometry(&path);
+        Com<ID2D1PathGeometry> path;
+        g_d2d->CreatePathGeometry(path.put());
         if (!path) return;
-        ID2D1GeometrySink* sink = nullptr;
-        path->Open(&sink);
+        Com<ID2D1GeometrySink> sink;
+        path->Open(sink.put());
         if (sink) {
             sink->BeginFigure(D2D1::Point2F(-10, ribbon_top(i, -10, t)),
                               band ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
@@ -76,16 +77,14 @@ static void draw_ribbon(int i, float t)
                 for (int x = 1300; x >= 0; x -= 20) sink->AddLine(D2D1::Point2F((float)x, ribbon_bottom(i, (float)x, t)));
             sink->EndFigure(band ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
             sink->Close();
-            sink->Release();
             if (band) {
                 g_brush->SetColor(ribbon_fill(i));
-                g_rt->FillGeometry(path, g_brush);
+                g_rt->FillGeometry(path.get(), g_brush);
             } else {
                 g_brush->SetColor(ribbon_crest(i));
-                g_rt->DrawGeometry(path, g_brush, 1.4f);
+                g_rt->DrawGeometry(path.get(), g_brush, 1.4f);
             }
         }
-        path->Release();
     }
 }
 

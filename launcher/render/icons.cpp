@@ -2,6 +2,7 @@
 // icon's glyph, and every code it cannot draw gets a geometry made from the launcher's
 // own shape, drawn later in the glyph's place.
 #include "render/icons.h"
+#include "shell/com.h"
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -161,25 +162,22 @@ GlyphCheck check_glyph(IDWriteFactory* dw, const wchar_t* family, UINT32 code)
 {
     GlyphCheck result = {false, false};
     if (!dw || !family) return result;
-    IDWriteFontCollection* fonts = nullptr;
-    if (FAILED(dw->GetSystemFontCollection(&fonts, FALSE)) || !fonts) return result;
+    Com<IDWriteFontCollection> fonts;
+    if (FAILED(dw->GetSystemFontCollection(fonts.put(), FALSE)) || !fonts) return result;
     UINT32 index = 0;
     BOOL exists = FALSE;
-    IDWriteFontFamily* found = nullptr;
+    Com<IDWriteFontFamily> found;
     if (SUCCEEDED(fonts->FindFamilyName(family, &index, &exists)) && exists &&
-        SUCCEEDED(fonts->GetFontFamily(index, &found)) && found) {
+        SUCCEEDED(fonts->GetFontFamily(index, found.put())) && found) {
         result.family_found = true;
-        IDWriteFont* font = nullptr;
+        Com<IDWriteFont> font;
         // the face the icon formats ask for: normal weight, stretch and style
         if (SUCCEEDED(found->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                                  DWRITE_FONT_STYLE_NORMAL, &font)) && font) {
+                                                  DWRITE_FONT_STYLE_NORMAL, font.put())) && font) {
             BOOL has = FALSE;
             if (SUCCEEDED(font->HasCharacter(code, &has))) result.glyph_found = has != FALSE;
-            font->Release();
         }
-        found->Release();
     }
-    fonts->Release();
     return result;
 }
 
@@ -204,13 +202,10 @@ static ID2D1PathGeometry* make_geometry(const std::vector<IconFigure>& figures, 
     bool any = false;
     for (const IconFigure& f : figures) any = any || f.filled == filled;
     if (!any) return nullptr;
-    ID2D1PathGeometry* path = nullptr;
-    if (FAILED(g_d2d->CreatePathGeometry(&path)) || !path) return nullptr;
-    ID2D1GeometrySink* sink = nullptr;
-    if (FAILED(path->Open(&sink)) || !sink) {
-        path->Release();
-        return nullptr;
-    }
+    Com<ID2D1PathGeometry> path;
+    if (FAILED(g_d2d->CreatePathGeometry(path.put())) || !path) return nullptr;
+    Com<ID2D1GeometrySink> sink;
+    if (FAILED(path->Open(sink.put())) || !sink) return nullptr;
     for (const IconFigure& f : figures) {
         if (f.filled != filled) continue;
         sink->BeginFigure(D2D1::Point2F(f.start.x, f.start.y), filled ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
@@ -223,13 +218,8 @@ static ID2D1PathGeometry* make_geometry(const std::vector<IconFigure>& figures, 
         }
         sink->EndFigure(f.closed ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
     }
-    HRESULT hr = sink->Close();
-    sink->Release();
-    if (FAILED(hr)) {
-        path->Release();
-        return nullptr;
-    }
-    return path;
+    if (FAILED(sink->Close())) return nullptr;
+    return path.detach();
 }
 
 void prepare_icons()
@@ -256,14 +246,11 @@ void prepare_icons()
 void release_icons()
 {
     for (ShapeGeometry& s : g_icon_shapes) {
-        if (s.lines) s.lines->Release();
-        if (s.dots) s.dots->Release();
+        release(s.lines);
+        release(s.dots);
     }
     g_icon_shapes.clear();
-    if (g_icon_stroke) {
-        g_icon_stroke->Release();
-        g_icon_stroke = nullptr;
-    }
+    release(g_icon_stroke);
 }
 
 static const ShapeGeometry* shape_geometry(wchar_t code)

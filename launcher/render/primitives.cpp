@@ -2,6 +2,7 @@
 // in whatever transform is current.
 #include "render/render.h"
 #include "render/icons.h"
+#include "shell/com.h"
 #include <cstdint>
 #include <vector>
 
@@ -88,7 +89,7 @@ IDWriteTextLayout* kept_layout(const std::wstring& text, IDWriteTextFormat* form
         size_t oldest = 0;
         for (size_t i = 1; i < g_layouts.size(); i++)
             if (g_layouts[i].used < g_layouts[oldest].used) oldest = i;
-        g_layouts[oldest].layout->Release();
+        release(g_layouts[oldest].layout);
         g_layouts.erase(g_layouts.begin() + (std::ptrdiff_t)oldest);
     }
     g_layouts.push_back({format, align, paragraph, w, h, text, layout, g_layout_uses});
@@ -99,7 +100,7 @@ size_t kept_layout_count() { return g_layouts.size(); }
 
 void release_text_layouts()
 {
-    for (KeptLayout& k : g_layouts) k.layout->Release();
+    for (KeptLayout& k : g_layouts) release(k.layout);
     g_layouts.clear();
 }
 

@@ -3,6 +3,7 @@
 // 1280 x 720 logical canvas's scale and letterbox.
 #include "render/render.h"
 #include "render/icons.h"
+#include "shell/com.h"
 #include "shell/shell.h"
 #include <algorithm>
 
@@ -95,11 +96,10 @@ static void create_one_line_formats()
             format->SetTextAlignment(like->GetTextAlignment());
             format->SetParagraphAlignment(like->GetParagraphAlignment());
             format->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
-            IDWriteInlineObject* ellipsis = nullptr;
-            g_dw->CreateEllipsisTrimmingSign(format, &ellipsis);
+            Com<IDWriteInlineObject> ellipsis;  // the format keeps its own reference
+            g_dw->CreateEllipsisTrimmingSign(format, ellipsis.put());
             DWRITE_TRIMMING trimming = {DWRITE_TRIMMING_GRANULARITY_CHARACTER, f.delimiter, f.delimiter ? 1u : 0u};
-            format->SetTrimming(&trimming, ellipsis);
-            if (ellipsis) ellipsis->Release();  // the format holds its own reference
+            format->SetTrimming(&trimming, ellipsis.get());
         }
         *f.format = format;
     }
@@ -109,12 +109,12 @@ static void create_one_line_formats()
 static void paint_background_strip()
 {
     if (!g_bg) return;
-    ID2D1BitmapRenderTarget* strip = nullptr;
-    if (FAILED(g_rt->CreateCompatibleRenderTarget(D2D1::SizeF(1, 720), D2D1::SizeU(1, 720), &strip)) || !strip) return;
+    Com<ID2D1BitmapRenderTarget> strip;
+    if (FAILED(g_rt->CreateCompatibleRenderTarget(D2D1::SizeF(1, 720), D2D1::SizeU(1, 720), strip.put())) || !strip)
+        return;
     strip->BeginDraw();
     strip->FillRectangle(D2D1::RectF(0, 0, 1, 720), g_bg);
     if (SUCCEEDED(strip->EndDraw())) strip->GetBitmap(&g_bg_strip);
-    strip->Release();
 }
 
 void create_render_target()
@@ -127,22 +127,21 @@ void create_render_target()
         D2D1::HwndRenderTargetProperties(g_hwnd, D2D1::SizeU(rc.right - rc.left, rc.bottom - rc.top)), &g_rt);
     if (!g_rt) return;
     g_rt->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), &g_brush);
-    ID2D1GradientStopCollection* stops = nullptr;
-    g_rt->CreateGradientStopCollection(kBgStops, 3, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, &stops);
+    Com<ID2D1GradientStopCollection> stops;  // the brush keeps its own reference
+    g_rt->CreateGradientStopCollection(kBgStops, 3, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, stops.put());
     if (stops) {
         g_rt->CreateLinearGradientBrush(D2D1::LinearGradientBrushProperties(D2D1::Point2F(0, 0), D2D1::Point2F(0, 720)),
-                                        stops, &g_bg);
-        stops->Release();  // the brush holds its own reference
+                                        stops.get(), &g_bg);
     }
     paint_background_strip();
 }
 
 void release_render_target()
 {
-    if (g_bg_strip) { g_bg_strip->Release(); g_bg_strip = nullptr; }
-    if (g_bg) { g_bg->Release(); g_bg = nullptr; }
-    if (g_brush) { g_brush->Release(); g_brush = nullptr; }
-    if (g_rt) { g_rt->Release(); g_rt = nullptr; }
+    release(g_bg_strip);
+    release(g_bg);
+    release(g_brush);
+    release(g_rt);
 }
 
 void resize_render_target(uint32_t w, uint32_t h)
