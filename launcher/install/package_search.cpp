@@ -18,9 +18,7 @@
 PackageSearch g_search;
 std::vector<SearchRoot> (*g_search_roots)(const std::wstring& release) = package_search_roots;
 
-// ============================================================================
-// the walk
-// ============================================================================
+// --- the walk ---
 
 static std::wstring without_trailing_separator(std::wstring path)
 {
@@ -182,9 +180,7 @@ std::wstring size_text(uint64_t bytes)
     return buf;
 }
 
-// ============================================================================
-// where to look
-// ============================================================================
+// --- where to look ---
 
 std::vector<SearchRoot> linux_home_roots(const std::wstring& root_drive, const std::wstring& unix_home)
 {
@@ -278,9 +274,7 @@ std::vector<SearchRoot> package_search_roots(const std::wstring& release)
     return roots;
 }
 
-// ============================================================================
-// the worker
-// ============================================================================
+// --- the worker ---
 
 static bool current(uint32_t generation)
 {

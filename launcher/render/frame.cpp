@@ -13,9 +13,7 @@
 
 static const wchar_t* kMenuHint = L"\u2190 \u2192 \u2191 \u2193  Move      Enter / A  Select      Esc / B  Back";
 
-// ============================================================================
-// arithmetic of the frame
-// ============================================================================
+// --- arithmetic of the frame ---
 
 float ease_toward(float pos, float target, float rate)
 {
@@ -56,9 +54,7 @@ std::wstring clock_text(const SYSTEMTIME& now)
     return buf;
 }
 
-// ============================================================================
-// background and header
-// ============================================================================
+// --- background and header ---
 
 // A path through the ribbon's crest; a band also comes back along its lower edge.
 static void draw_ribbon(int i, float t)
@@ -118,9 +114,7 @@ static void advance_animations()
     for (Category& c : g_cats) c.sel_pos = ease_toward(c.sel_pos, (float)c.sel, 0.22f);
 }
 
-// ============================================================================
-// the menu
-// ============================================================================
+// --- the menu ---
 
 static void draw_category_bar()
 {
@@ -159,9 +153,7 @@ void draw_menu(float t)
     draw_text(kMenuHint, f_small, 40, 676, 940, 700, white(0.5f));
 }
 
-// ============================================================================
-// the frame
-// ============================================================================
+// --- the frame ---
 
 // DUSK_EXIT_AFTER_FRAMES=N closes the window after N presented frames, so that a benchmark
 // can time a run of a known length. Unset, it does nothing.

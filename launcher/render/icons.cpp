@@ -15,9 +15,7 @@ struct ShapeGeometry {
 static std::vector<ShapeGeometry> g_icon_shapes;  // only the codes the font cannot draw
 static ID2D1StrokeStyle* g_icon_stroke = nullptr;
 
-// ============================================================================
-// reading a path description
-// ============================================================================
+// --- reading a path description ---
 
 static const float kPi = 3.14159265f;
 
@@ -147,9 +145,7 @@ bool parse_icon_path(const char* text, std::vector<IconFigure>& figures)
     return !figures.empty();
 }
 
-// ============================================================================
-// the choice between the font and the shapes
-// ============================================================================
+// --- the choice between the font and the shapes ---
 
 IconSource icon_source(GlyphCheck font, bool has_shape)
 {
@@ -192,9 +188,7 @@ D2D1_RECT_F icon_em_box(float size, DWRITE_TEXT_ALIGNMENT align, DWRITE_PARAGRAP
     return D2D1::RectF(x, y, x + size, y + size);
 }
 
-// ============================================================================
-// geometries, made once
-// ============================================================================
+// --- geometries, made once ---
 
 // The figures that are filled (or those that are not) as one geometry; null when none are.
 static ID2D1PathGeometry* make_geometry(const std::vector<IconFigure>& figures, bool filled)
@@ -262,9 +256,7 @@ static const ShapeGeometry* shape_geometry(wchar_t code)
 
 bool icon_drawn_as_shape(wchar_t code) { return shape_geometry(code) != nullptr; }
 
-// ============================================================================
-// drawing
-// ============================================================================
+// --- drawing ---
 
 bool draw_icon_shape(wchar_t code, IDWriteTextFormat* format, float x0, float y0, float x1, float y1,
                      D2D1_COLOR_F c)

@@ -49,9 +49,7 @@ void draw_bar(float x0, float y0, float x1, float y1, float fraction)
     if (fraction > 0) fill_round(x0, y0, x0 + (x1 - x0) * fraction, y1, 5, kBarFill);
 }
 
-// ============================================================================
-// laid-out texts kept between frames
-// ============================================================================
+// --- laid-out texts kept between frames ---
 
 // Most texts of a frame are the same as the last frame's: laying them out once saves the
 // shaping and line breaking every frame. A text is kept by everything its layout depends on.

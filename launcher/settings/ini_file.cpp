@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-// ---- the file as code units ----
+// --- the file as code units ---
 
 struct Units {
     const std::string& bytes;
@@ -57,7 +57,7 @@ static bool same_name(const Units& u, size_t from, size_t to, const std::vector<
     return true;
 }
 
-// ---- wide text in and out ----
+// --- wide text in and out ---
 
 // one code point as wchar_t units: a surrogate pair where wchar_t is 16 bits
 static void put_code_point(std::wstring& out, uint32_t cp)
@@ -141,7 +141,7 @@ static std::string encode(const std::wstring& text, IniEncoding enc)
     return out;
 }
 
-// ---- finding a key ----
+// --- finding a key ---
 
 struct Found {
     bool section = false;
@@ -239,7 +239,7 @@ bool ini_get(const std::string& bytes, const std::wstring& section, const std::w
     return true;
 }
 
-// ---- changing a key ----
+// --- changing a key ---
 
 static bool has_any(const std::wstring& text, const wchar_t* chars)
 {

@@ -17,9 +17,7 @@ int64_t pacing_sleep_us(int64_t frame_us, double refresh_hz)
     return (int64_t)(interval - took);
 }
 
-// ============================================================================
-// the clock of the real loop
-// ============================================================================
+// --- the clock of the real loop ---
 
 static int64_t qpc_now_us()
 {

@@ -21,9 +21,7 @@ static const uint64_t kRecordEveryMs = 1000;
 std::wstring download_part() { return join_path(update_folder(), kUpdatePackage); }
 std::wstring download_record() { return join_path(update_folder(), kUpdateResumeRecord); }
 
-// ============================================================================
-// files
-// ============================================================================
+// --- files ---
 
 static std::string utf8(const std::wstring& w)
 {
@@ -87,9 +85,7 @@ void forget_download()
     DeleteFileW(download_part().c_str());
 }
 
-// ============================================================================
-// the download
-// ============================================================================
+// --- the download ---
 
 // One download: what the tries know of the package and of the part on disk.
 struct Download {
@@ -280,9 +276,7 @@ DownloadEnd download_package(const std::wstring& host, const std::wstring& path,
     }
 }
 
-// ============================================================================
-// stopping
-// ============================================================================
+// --- stopping ---
 
 bool download_can_be_stopped()
 {

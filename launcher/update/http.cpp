@@ -18,9 +18,7 @@ static const wchar_t* const kNoNet = L"No internet access.";
 static const wchar_t* const kUnreachable = L"Could not reach GitHub. Check your internet connection.";
 static const wchar_t* const kAccept = L"Accept: application/vnd.github+json\r\n";
 
-// ============================================================================
-// bounds
-// ============================================================================
+// --- bounds ---
 
 static uint32_t bound_from_env(const char* name, uint32_t real_ms)
 {
@@ -43,9 +41,7 @@ const NetBounds& net_bounds()
     return b;
 }
 
-// ============================================================================
-// the watchdog
-// ============================================================================
+// --- the watchdog ---
 
 // Wine does not honour WinHTTP's time-outs (a silent server kept a call waiting for minutes
 // there), so every request has a watchdog: when its deadline passes, or the caller's stop
@@ -89,9 +85,7 @@ static void watchdog(Watch* w)
     }
 }
 
-// ============================================================================
-// one request
-// ============================================================================
+// --- one request ---
 
 // Closes whatever handles of one request are open, in reverse order of opening; the
 // request only if the watchdog has not taken it.
@@ -230,9 +224,7 @@ HttpEnd http_request(const std::wstring& host, const std::wstring& path, const H
     }
 }
 
-// ============================================================================
-// http_get
-// ============================================================================
+// --- http_get ---
 
 std::string http_get(const std::wstring& host, const std::wstring& path, std::wstring& error,
                      const std::wstring& file, bool progress)

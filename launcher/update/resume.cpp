@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cwchar>
 
-// ============================================================================
-// range answers
-// ============================================================================
+// --- range answers ---
 
 // A decimal number of at most 19 digits from s[i], advancing i. False without a digit.
 static bool read_number(const std::string& s, size_t& i, uint64_t& out)
@@ -62,9 +60,7 @@ std::string range_validator(const std::string& etag, const std::string& last_mod
     return {};
 }
 
-// ============================================================================
-// the record
-// ============================================================================
+// --- the record ---
 
 static const char kRecordHead[] = "DuskLauncher download 1";
 
@@ -115,9 +111,7 @@ uint64_t resume_offset(const ResumeRecord& r, const std::string& url, uint64_t p
     return std::min({r.bytes, part_length, r.size - 1});
 }
 
-// ============================================================================
-// tries
-// ============================================================================
+// --- tries ---
 
 uint32_t retry_wait_ms(int n, uint32_t first_ms)
 {
@@ -134,9 +128,7 @@ std::wstring retry_status(uint32_t ms_left, int n)
     return buf;
 }
 
-// ============================================================================
-// rate
-// ============================================================================
+// --- rate ---
 
 static const uint64_t kRateWindowMs = 5000;
 static const uint64_t kRateAfterMs = 3000;

@@ -24,7 +24,7 @@ static HANDLE find_first(const std::wstring& dir, WIN32_FIND_DATAW& fd)
                             FIND_FIRST_EX_LARGE_FETCH);
 }
 
-// ---- copy ----
+// --- copy ---
 
 int copy_over(const std::wstring& src, const std::wstring& dst, const std::vector<std::wstring>& keep, int depth)
 {
@@ -52,7 +52,7 @@ int copy_over(const std::wstring& src, const std::wstring& dst, const std::vecto
     return failures;
 }
 
-// ---- hash ----
+// --- hash ---
 
 static const uint64_t kFnvBasis = 14695981039346656037ull;
 static const uint64_t kFnvPrime = 1099511628211ull;
@@ -92,7 +92,7 @@ uint64_t tree_hash(const std::wstring& dir, const std::wstring& rel)
     return hash;
 }
 
-// ---- removal ----
+// --- removal ---
 
 // A junction or symbolic link is removed as itself, through a handle to the link (not to
 // what it points at) marked for deletion. DeleteFile is not used on links: Wine, given a link

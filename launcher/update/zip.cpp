@@ -3,7 +3,7 @@
 #include "update/zip.h"
 #include <zlib.h>
 
-// ---- little-endian fields ----
+// --- little-endian fields ---
 
 static uint16_t le16(const unsigned char* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 static uint32_t le32(const unsigned char* p) { return (uint32_t)le16(p) | ((uint32_t)le16(p + 2) << 16); }
@@ -21,7 +21,7 @@ static bool read_at(const ByteSource& src, uint64_t offset, void* buf, size_t n)
     return n == 0 || src.read(src.ctx, offset, buf, n);
 }
 
-// ---- the central directory ----
+// --- the central directory ---
 
 struct Directory {
     uint64_t count;
@@ -134,7 +134,7 @@ bool zip_read_directory(const ByteSource& src, std::vector<ZipEntry>& entries)
     return true;
 }
 
-// ---- entry contents ----
+// --- entry contents ---
 
 struct Crc {
     uLong value = crc32(0L, Z_NULL, 0);
@@ -210,7 +210,7 @@ bool zip_extract(const ByteSource& src, const ZipEntry& e, ZipSink sink, void* c
     return good && crc.bytes == e.size && (uint32_t)crc.value == e.crc;
 }
 
-// ---- names ----
+// --- names ---
 
 // code page 437, bytes 0x80 to 0xFF
 static const uint16_t kCp437High[128] = {
