@@ -1,29 +1,14 @@
 // Version texts: version.txt as version_text reads it from a real file, and the numbers
 // version_number makes of it and of a tag as the release service sends it.
 #include "install/install.h"
-#include "shell/shell.h"
+#include "release_dir.h"
 #include "update/update.h"
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
-
-static std::string g_dir;
-
-static void remove_dir() { std::system(("rm -rf '" + g_dir + "'").c_str()); }
+#include <cwchar>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (g_dir.empty()) {
-        char tmpl[] = "/tmp/dusk-fuzz-version-XXXXXX";
-        if (!mkdtemp(tmpl)) abort();
-        g_dir = tmpl;
-        atexit(remove_dir);
-        g_root.assign(g_dir.begin(), g_dir.end());
-    }
-    FILE* f = fopen((g_dir + "/version.txt").c_str(), "wb");
-    if (!f) abort();
-    if (size) fwrite(data, 1, size, f);
-    fclose(f);
+    make_release_dir("version");
+    put(g_dir + "/version.txt", data, size);
 
     std::wstring v = version_text();
     if (!v.empty()) {
