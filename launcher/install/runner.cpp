@@ -78,7 +78,8 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
     }
     std::wstring python = find_interpreter();
     if (python.empty()) {
-        error = L"The bundled Python is missing (python\\python.exe). Download the release again.";
+        error = L"The bundled Python is missing (" + join_path(kPythonFolder, kPythonExe) +
+                L"). Download the release again.";
         return false;
     }
     std::wstring cmd = quote(python) + L" -u " + quote(release_path(kToolsFolder, kInstallerScript));

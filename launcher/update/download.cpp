@@ -76,7 +76,7 @@ void prepare_download_folder(const std::wstring& url)
         return;
     }
     CreateDirectoryW(release_path(kCacheFolder).c_str(), nullptr);
-    empty_folder_except(update_folder(), {L"release.zip", L"release.resume"});
+    empty_folder_except(update_folder(), {kUpdatePackage, kUpdateResumeRecord});
 }
 
 void forget_download()
