@@ -82,7 +82,7 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
                 L"). Download the release again.";
         return false;
     }
-    std::wstring cmd = quote(python) + L" -u " + quote(release_path(kToolsFolder, kInstallerScript));
+    std::wstring cmd = quote(python) + L" -u " + quote(installer_script(g_root));
     if (!pkg.empty()) cmd += L" " + quote(L"--pkg=" + pkg);
     if (!dlc.empty()) cmd += L" " + quote(L"--dlc=" + dlc);
     g_installing_dlc = !dlc.empty();

@@ -23,6 +23,11 @@ std::wstring release_path(const wchar_t* name, const wchar_t* inner)
     return inner ? join_path(path, inner) : path;
 }
 
+std::wstring installer_script(const std::wstring& folder)
+{
+    return join_path(join_path(folder, kToolsFolder), kInstallerScript);
+}
+
 bool file_exists(const std::wstring& path)
 {
     DWORD a = GetFileAttributesW(path.c_str());
@@ -47,7 +52,7 @@ std::wstring find_game_root(const std::wstring& exe)
     std::wstring own = parent_dir(exe);
     std::wstring candidate = own;
     for (int tries = 0; tries < 3; tries++) {
-        if (!candidate.empty() && file_exists(join_path(join_path(candidate, kToolsFolder), kInstallerScript))) return candidate;
+        if (!candidate.empty() && file_exists(installer_script(candidate))) return candidate;
         candidate = parent_dir(candidate);
     }
     return own;

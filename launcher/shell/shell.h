@@ -34,6 +34,8 @@ extern bool g_update_then_restart;
 std::wstring join_path(const std::wstring& a, const std::wstring& b);
 // g_root\name, or g_root\name\inner.
 std::wstring release_path(const wchar_t* name, const wchar_t* inner = nullptr);
+// folder\tools\install.py, the file that makes a folder a release folder.
+std::wstring installer_script(const std::wstring& folder);
 std::wstring parent_dir(const std::wstring& path);
 std::wstring base_name(const std::wstring& path);
 // A directory of the same name counts as missing, everywhere in the launcher.

@@ -107,8 +107,7 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     if (h == INVALID_HANDLE_VALUE) return fail(error, L"The downloaded package is not a DuskCellforge release.");
     FindClose(h);
     std::wstring release = join_path(unpacked, fd.cFileName);
-    if (!file_exists(join_path(join_path(release, kToolsFolder), kInstallerScript)) ||
-        !file_exists(join_path(release, kVersionFile)))
+    if (!file_exists(installer_script(release)) || !file_exists(join_path(release, kVersionFile)))
         return fail(error, L"The downloaded package is not a DuskCellforge release.");
 
     post_status(L"Backing up your saves");
