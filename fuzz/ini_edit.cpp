@@ -12,17 +12,18 @@ struct Name {
     const wchar_t* key;
 };
 // the settings' own names, other capitals, a key shared by two sections, and odd names
+// clang-format off
 static const Name kNames[] = {
     {L"Display", L"Mode"}, {L"DISPLAY", L"mode"}, {L"Display", L"VSync"}, {L"Audio", L"Volume"},
     {L"Audio", L"Mode"},   {L"Interface", L"ShowFps"}, {L"S", L"K"}, {L" spaced section ", L"a b"},
     {L"\u0414\u0438\u0441\u043f\u043b\u0435\u0439", L"\u30e2\u30fc\u30c9"},
 };
+// clang-format on
 static const wchar_t* const kValues[] = {
     L"fullscreen", L"1", L"", L"1280x720", L"a=b;c", L"]x[", L"\"quoted", L"caf\u00e9", L"\U0001F600 mid",
 };
 
-template <class T, size_t N>
-static constexpr size_t count_of(const T (&)[N]) { return N; }
+template <class T, size_t N> static constexpr size_t count_of(const T (&)[N]) { return N; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

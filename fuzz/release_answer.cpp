@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::string key((const char*)data + 3, key_len), text((const char*)data + 3 + key_len, size - 3 - key_len);
             size_t found_at = (size_t)-1;
             std::string v = json_str(text, key, start, &found_at);
-            if (found_at != (size_t)-1 && (found_at >= text.size() || text[found_at] != '"' || found_at < start)) abort();
+            if (found_at != (size_t)-1 && (found_at >= text.size() || text[found_at] != '"' || found_at < start))
+                abort();
             if (v.size() > text.size()) abort();
         }
     }

@@ -35,7 +35,10 @@ static uint32_t tick() { return GetTickCount(); }
 
 static int bench_search(const std::wstring& root, int depth, int rounds)
 {
-    const struct { const char* name; SearchBounds bounds; } runs[] = {
+    const struct {
+        const char* name;
+        SearchBounds bounds;
+    } runs[] = {
         {"launcher's bounds (20000 folders, 2000 ms)", kSearchBounds},
         {"time bound lifted (20000 folders)", {kSearchBounds.folders, 600000}},
     };

@@ -85,8 +85,7 @@ static double run_to_bare_pipe()
     CloseHandle(write_end);
     char buf[4096];
     DWORD got = 0;
-    while (ReadFile(read_end, buf, sizeof buf, &got, nullptr) && got > 0) {
-    }
+    while (ReadFile(read_end, buf, sizeof buf, &got, nullptr) && got > 0) {}
     WaitForSingleObject(pi.hProcess, INFINITE);
     double t = seconds_since(t0);
     CloseHandle(pi.hProcess);

@@ -44,8 +44,8 @@ struct HandleTable {
 // Handles per process id and per object type; false when the table cannot be read.
 inline bool handle_census(std::map<ULONG_PTR, std::map<USHORT, int>>& census)
 {
-    auto query = (NtQuerySystemInformationFn)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"),
-                                                                     "NtQuerySystemInformation");
+    auto query =
+        (NtQuerySystemInformationFn)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation");
     if (!query) return false;
     const ULONG kExtendedHandleInformation = 64;
     const LONG kInfoLengthMismatch = (LONG)0xC0000004;

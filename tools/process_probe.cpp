@@ -55,8 +55,7 @@ int wmain(int argc, wchar_t** argv)
             }
         }
         printf("pid=%lu private=%lld committed=%lld working=%lld threads=%lu handles=%d types=%ls\n", pe.th32ProcessID,
-               priv, committed, working,
-               pe.cntThreads, handles, types.empty() ? L"-" : types.c_str());
+               priv, committed, working, pe.cntThreads, handles, types.empty() ? L"-" : types.c_str());
     }
     CloseHandle(snap);
     fflush(stdout);

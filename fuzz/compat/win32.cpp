@@ -15,8 +15,14 @@ static std::string linux_path(LPCWSTR name)
         unsigned c = (unsigned)*p;
         if (c == '\\') c = '/';
         if (c < 0x80) out += (char)c;
-        else if (c < 0x800) { out += (char)(0xC0 | (c >> 6)); out += (char)(0x80 | (c & 0x3F)); }
-        else { out += (char)(0xE0 | (c >> 12)); out += (char)(0x80 | ((c >> 6) & 0x3F)); out += (char)(0x80 | (c & 0x3F)); }
+        else if (c < 0x800) {
+            out += (char)(0xC0 | (c >> 6));
+            out += (char)(0x80 | (c & 0x3F));
+        } else {
+            out += (char)(0xE0 | (c >> 12));
+            out += (char)(0x80 | ((c >> 6) & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
     }
     return out;
 }
@@ -42,8 +48,8 @@ static int fd_of(HANDLE h) { return (int)(intptr_t)h - 1; }
 // its offset and waits, as pread does
 extern "C" BOOL ReadFile(HANDLE f, LPVOID buf, DWORD n, LPDWORD got, LPOVERLAPPED at)
 {
-    ssize_t r = at ? pread(fd_of(f), buf, n, (off_t)(((uint64_t)at->OffsetHigh << 32) | at->Offset))
-                   : read(fd_of(f), buf, n);
+    ssize_t r =
+        at ? pread(fd_of(f), buf, n, (off_t)(((uint64_t)at->OffsetHigh << 32) | at->Offset)) : read(fd_of(f), buf, n);
     if (got) *got = r > 0 ? (DWORD)r : 0;
     return r >= 0;
 }
@@ -95,19 +101,31 @@ static int utf8_to_utf16(const unsigned char* s, int n, wchar_t* out, int out_n)
     int i = 0;
     while (i < n) {
         unsigned c = s[i];
-        if (c < 0x80) { if (!put(c)) return 0; i++; continue; }
+        if (c < 0x80) {
+            if (!put(c)) return 0;
+            i++;
+            continue;
+        }
         int need = 0;
         unsigned cp = 0, lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) { need = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2; cp = c & 0x0F;
+        if (c >= 0xC2 && c <= 0xDF) {
+            need = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2;
+            cp = c & 0x0F;
             if (c == 0xE0) lo = 0xA0;
             if (c == 0xED) hi = 0x9F;
         } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3; cp = c & 0x07;
+            need = 3;
+            cp = c & 0x07;
             if (c == 0xF0) lo = 0x90;
             if (c == 0xF4) hi = 0x8F;
-        } else { if (!put(0xFFFD)) return 0; i++; continue; }
+        } else {
+            if (!put(0xFFFD)) return 0;
+            i++;
+            continue;
+        }
         int j = 1;
         for (; j <= need; j++) {
             if (i + j >= n) break;
@@ -115,7 +133,11 @@ static int utf8_to_utf16(const unsigned char* s, int n, wchar_t* out, int out_n)
             if (b < (j == 1 ? lo : 0x80) || b > (j == 1 ? hi : 0xBF)) break;
             cp = (cp << 6) | (b & 0x3F);
         }
-        if (j <= need) { if (!put(0xFFFD)) return 0; i += j; continue; }
+        if (j <= need) {
+            if (!put(0xFFFD)) return 0;
+            i += j;
+            continue;
+        }
         i += need + 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;

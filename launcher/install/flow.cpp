@@ -16,7 +16,8 @@ struct ExitText {
 static const ExitText kExitTexts[] = {
     {1, L"Setting up the game failed."},
     {3, L"This package isn't the USA PSN release of Duskmarrow (NPUB97531)."},
-    {4, L"A download failed (the PS3 firmware from Sony, or the build tools). Check your internet connection and try again."},
+    {4,
+     L"A download failed (the PS3 firmware from Sony, or the build tools). Check your internet connection and try again."},
     {5, L"Building the game failed."},
 };
 static const wchar_t* kOtherExitText = L"The installation stopped.";
@@ -55,17 +56,15 @@ static void use_dlc(const std::wstring& path)
     // the browser and the dialog stay up a while: a run may have been started meanwhile
     if (back_to_running_installer()) return;
     std::wstring error;
-    if (start_install(std::wstring(), error, path))
-        g_mode = Mode::Installing;
-    else
-        message(L"Add DLC", error);
+    if (start_install(std::wstring(), error, path)) g_mode = Mode::Installing;
+    else message(L"Add DLC", error);
 }
 
 // the two package browsers: title, the system dialog's file type, what is stored, what a choice does
-static const PackageKind kGamePackage = {
-    L"Choose the game's PSN package (.pkg)", L"PS3 package (*.pkg)", L"*.pkg", read_package_path, use_game_package};
-static const PackageKind kDlcPackage = {
-    L"Choose the DLC (its zip with the .pkg)", L"DLC (*.zip; *.pkg)", L"*.zip;*.pkg", nullptr, use_dlc};
+static const PackageKind kGamePackage = {L"Choose the game's PSN package (.pkg)", L"PS3 package (*.pkg)", L"*.pkg",
+                                         read_package_path, use_game_package};
+static const PackageKind kDlcPackage = {L"Choose the DLC (its zip with the .pkg)", L"DLC (*.zip; *.pkg)",
+                                        L"*.zip;*.pkg", nullptr, use_dlc};
 
 void choose_package() { open_package_browser(kGamePackage); }
 
@@ -80,10 +79,8 @@ void do_install()
         return;
     }
     std::wstring error;
-    if (start_install(have_pkg ? pkg : std::wstring(), error, std::wstring()))
-        g_mode = Mode::Installing;
-    else
-        message(L"Installation", error);
+    if (start_install(have_pkg ? pkg : std::wstring(), error, std::wstring())) g_mode = Mode::Installing;
+    else message(L"Installation", error);
 }
 
 void add_dlc()
@@ -122,10 +119,8 @@ void poll_install()
     }
     select_category(L"Game");
     if (g_cat >= 0 && g_cat < (int32_t)g_cats.size()) g_cats[g_cat].sel = 0;
-    if (g_installing_dlc)
-        message(L"DLC added", L"The DLC is unlocked. It shows in the game the next time it starts.");
-    else
-        message(L"Ready to play", L"The game is installed. Choose Play to start it.");
+    if (g_installing_dlc) message(L"DLC added", L"The DLC is unlocked. It shows in the game the next time it starts.");
+    else message(L"Ready to play", L"The game is installed. Choose Play to start it.");
 }
 
 std::wstring package_value_text()

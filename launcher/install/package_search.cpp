@@ -126,8 +126,8 @@ SearchStats search_packages(const std::vector<SearchRoot>& roots, const std::wst
             queue.pop_front();
             stats.folders++;
             WIN32_FIND_DATAW fd;
-            HANDLE h = FindFirstFileExW(join_path(dir, L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
-                                        FIND_FIRST_EX_LARGE_FETCH);
+            HANDLE h = FindFirstFileExW(join_path(dir, L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                        nullptr, FIND_FIRST_EX_LARGE_FETCH);
             if (h == INVALID_HANDLE_VALUE) continue;  // unreadable: skipped without a word
             do {
                 std::wstring name = fd.cFileName;
@@ -233,8 +233,9 @@ static void wine_home(std::wstring& root_drive, std::wstring& unix_home)
 {
     HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
     UnixPathFn unix_path =
-        kernel32 ? reinterpret_cast<UnixPathFn>(reinterpret_cast<void*>(GetProcAddress(kernel32, "wine_get_unix_file_name")))
-                 : nullptr;
+        kernel32
+            ? reinterpret_cast<UnixPathFn>(reinterpret_cast<void*>(GetProcAddress(kernel32, "wine_get_unix_file_name")))
+            : nullptr;
     if (!unix_path) return;
     for (const std::wstring& d : drives())
         if (unix_path_of(unix_path, d) == L"/") {
@@ -295,7 +296,8 @@ static void search_worker(uint32_t generation, std::wstring release, std::wstrin
         roots, pattern, kSearchBounds, tick,
         [&](const FoundPackage& found) {
             FoundPackage p = found;
-            p.chosen = !chosen.empty() && (known(chosen_id) ? p.id == chosen_id : _wcsicmp(p.path.c_str(), chosen.c_str()) == 0);
+            p.chosen = !chosen.empty() &&
+                       (known(chosen_id) ? p.id == chosen_id : _wcsicmp(p.path.c_str(), chosen.c_str()) == 0);
             std::lock_guard<std::mutex> lock(g_search.mutex);
             if (g_search.generation == generation) g_search.found.push_back(p);
         },

@@ -27,7 +27,7 @@ struct FoundPackage {
     uint64_t size = 0;     // bytes
     uint64_t written = 0;  // last write time, in 100 ns units
     FileId id;
-    bool chosen = false;   // the file the launcher has stored now
+    bool chosen = false;  // the file the launcher has stored now
 };
 
 struct SearchBounds {

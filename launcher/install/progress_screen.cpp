@@ -10,8 +10,8 @@
 // Fits a 256-character buffer, as "Step %d of %d: %ls" does: a long name is cut.
 std::wstring step_line(int32_t step, int32_t steps, const std::wstring& name)
 {
-    std::wstring text = steps != 0 ? L"Step " + std::to_wstring(step) + L" of " + std::to_wstring(steps) + L": " + name
-                                   : name;
+    std::wstring text =
+        steps != 0 ? L"Step " + std::to_wstring(step) + L" of " + std::to_wstring(steps) + L": " + name : name;
     if (text.size() > 255) text.resize(255);
     return text;
 }
@@ -70,10 +70,8 @@ std::wstring time_left_text(double seconds)
     // beyond 99 hours the rate says nothing worth showing
     if (!(seconds <= 99 * 3600.0)) return {};
     wchar_t buf[64];
-    if (seconds >= 90)
-        swprintf(buf, 64, L"about %d minutes left", (int)std::floor(seconds / 60.0 + 0.5));
-    else
-        swprintf(buf, 64, L"under 2 minutes left");
+    if (seconds >= 90) swprintf(buf, 64, L"about %d minutes left", (int)std::floor(seconds / 60.0 + 0.5));
+    else swprintf(buf, 64, L"under 2 minutes left");
     return buf;
 }
 

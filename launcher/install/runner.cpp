@@ -104,8 +104,8 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
     PROCESS_INFORMATION pi = {};
     std::vector<wchar_t> writable(cmd.begin(), cmd.end());
     writable.push_back(L'\0');
-    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
-                        nullptr, g_root.c_str(), &si, &pi)) {
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
+                        g_root.c_str(), &si, &pi)) {
         CloseHandle(read_end);
         CloseHandle(write_end);
         error = L"Could not start the installer.";
@@ -127,7 +127,8 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
     if (g_reader_done) CloseHandle(g_reader_done);
     g_reader_done = nullptr;
     if (done)
-        DuplicateHandle(GetCurrentProcess(), done, GetCurrentProcess(), &g_reader_done, 0, FALSE, DUPLICATE_SAME_ACCESS);
+        DuplicateHandle(GetCurrentProcess(), done, GetCurrentProcess(), &g_reader_done, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
     std::thread(read_installer_output, read_end, pi.hProcess, done).detach();
     return true;
 }

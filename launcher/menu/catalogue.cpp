@@ -36,7 +36,8 @@ std::wstring about_line() { return L"Duskmarrow Cellforge " + version_text() + L
 
 std::wstring about_text()
 {
-    return L"Duskmarrow Cellforge " + version_text() + L"\n"
+    return L"Duskmarrow Cellforge " + version_text() +
+           L"\n"
            L"A static recompilation built with cellforge. No game data or keys are included: the game is built on "
            L"your PC from your own copy.\n"
            L"An independent fan project, not affiliated with or endorsed by the game's publisher or the console's maker.";
@@ -53,8 +54,8 @@ static Category settings_category()
     Category c{L"Settings", L'\xE713', {}};
     if (g_overlay) c.items.push_back({L"Back to game", L'\xE768', back_to_game_value_text, back_to_game});
     for (int i = 0; i < (int)g_settings.size(); i++)
-        c.items.push_back({g_settings[i].label, g_settings[i].icon, [i] { return setting_value_text(i); },
-                           [i] { open_choice(i); }});
+        c.items.push_back(
+            {g_settings[i].label, g_settings[i].icon, [i] { return setting_value_text(i); }, [i] { open_choice(i); }});
     c.items.push_back({L"Controls", L'\xE765', fixed(L"Keyboard and controller buttons"),
                        [] { message(L"Controls", kControlsText); }});
     return c;
@@ -62,6 +63,7 @@ static Category settings_category()
 
 void build_menu()
 {
+    // clang-format off
     g_cats.clear();
     g_cats.push_back({L"Game", L'\xE7FC', {
         {L"Play", L'\xE768', play_value_text, play},
@@ -84,4 +86,5 @@ void build_menu()
         {L"Quit",                L'\xE7E8', fixed(L"Close the launcher"), [] { PostMessageW(g_hwnd, WM_CLOSE, 0, 0); }},
     }});
     if (!game_installed()) select_category(L"Installation");
+    // clang-format on
 }

@@ -17,7 +17,7 @@ struct PackageKind {
 
 struct PackageBrowser {
     const PackageKind* kind = nullptr;
-    uint32_t search = 0;             // generation of its search
+    uint32_t search = 0;  // generation of its search
     bool searching = false;
     std::vector<FoundPackage> rows;  // newest first
     size_t taken = 0;                // results of the search taken so far

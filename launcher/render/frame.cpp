@@ -70,7 +70,8 @@ static void draw_ribbon(int i, float t)
                               band ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
             for (int x = 0; x <= 1300; x += 20) sink->AddLine(D2D1::Point2F((float)x, ribbon_top(i, (float)x, t)));
             if (band)
-                for (int x = 1300; x >= 0; x -= 20) sink->AddLine(D2D1::Point2F((float)x, ribbon_bottom(i, (float)x, t)));
+                for (int x = 1300; x >= 0; x -= 20)
+                    sink->AddLine(D2D1::Point2F((float)x, ribbon_bottom(i, (float)x, t)));
             sink->EndFigure(band ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
             sink->Close();
             if (band) {

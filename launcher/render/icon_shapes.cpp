@@ -15,6 +15,7 @@
 //   Z                    closes the open figure back to its start
 #include "render/icons.h"
 
+// clang-format off
 const IconShape kIconShapes[] = {
     // code     what it shows      path
     {L'\xE713', "settings gear",   "M 13.4 6.1 L 13.8 2.7 L 18.2 2.7 L 18.6 6.1 L 21.1 7.2 L 23.8 5 L 27 8.2 L 24.8 10.9 "
@@ -57,6 +58,7 @@ const IconShape kIconShapes[] = {
     {L'\xEC4A', "gauge",           "A 16 22 12 180 360 M 16 22 L 22.5 14.5 D 16 22 2.2"},
     {L'\xE711', "cross",           "M 7 7 L 25 25 M 25 7 L 7 25"},
 };
+// clang-format on
 
 const size_t kIconShapeCount = sizeof kIconShapes / sizeof kIconShapes[0];
 

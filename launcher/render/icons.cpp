@@ -45,7 +45,10 @@ static IconPoint arc_point(float cx, float cy, float r, float degrees)
 
 static IconPoint end_of(const IconFigure& f) { return f.segments.empty() ? f.start : f.segments.back().to; }
 
-static bool same_point(IconPoint a, IconPoint b) { return std::fabs(a.x - b.x) < 0.05f && std::fabs(a.y - b.y) < 0.05f; }
+static bool same_point(IconPoint a, IconPoint b)
+{
+    return std::fabs(a.x - b.x) < 0.05f && std::fabs(a.y - b.y) < 0.05f;
+}
 
 // A round figure ends exactly where it starts and stays open: a closing join of no length
 // has no direction, and some rasterisers draw it as a spike.
@@ -169,7 +172,8 @@ GlyphCheck check_glyph(IDWriteFactory* dw, const wchar_t* family, UINT32 code)
         Com<IDWriteFont> font;
         // the face the icon formats ask for: normal weight, stretch and style
         if (SUCCEEDED(found->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                                  DWRITE_FONT_STYLE_NORMAL, font.put())) && font) {
+                                                  DWRITE_FONT_STYLE_NORMAL, font.put())) &&
+            font) {
             BOOL has = FALSE;
             if (SUCCEEDED(font->HasCharacter(code, &has))) result.glyph_found = has != FALSE;
         }
@@ -177,8 +181,7 @@ GlyphCheck check_glyph(IDWriteFactory* dw, const wchar_t* family, UINT32 code)
     return result;
 }
 
-D2D1_RECT_F icon_em_box(float size, DWRITE_TEXT_ALIGNMENT align, DWRITE_PARAGRAPH_ALIGNMENT paragraph,
-                        D2D1_RECT_F box)
+D2D1_RECT_F icon_em_box(float size, DWRITE_TEXT_ALIGNMENT align, DWRITE_PARAGRAPH_ALIGNMENT paragraph, D2D1_RECT_F box)
 {
     float x = box.left, y = box.top;
     if (align == DWRITE_TEXT_ALIGNMENT_CENTER) x = (box.left + box.right - size) / 2;
@@ -202,13 +205,13 @@ static ID2D1PathGeometry* make_geometry(const std::vector<IconFigure>& figures, 
     if (FAILED(path->Open(sink.put())) || !sink) return nullptr;
     for (const IconFigure& f : figures) {
         if (f.filled != filled) continue;
-        sink->BeginFigure(D2D1::Point2F(f.start.x, f.start.y), filled ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
+        sink->BeginFigure(D2D1::Point2F(f.start.x, f.start.y),
+                          filled ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
         for (const IconSegment& s : f.segments) {
             if (s.curve)
                 sink->AddBezier(D2D1::BezierSegment(D2D1::Point2F(s.c1.x, s.c1.y), D2D1::Point2F(s.c2.x, s.c2.y),
                                                     D2D1::Point2F(s.to.x, s.to.y)));
-            else
-                sink->AddLine(D2D1::Point2F(s.to.x, s.to.y));
+            else sink->AddLine(D2D1::Point2F(s.to.x, s.to.y));
         }
         sink->EndFigure(f.closed ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
     }
@@ -258,15 +261,14 @@ bool icon_drawn_as_shape(wchar_t code) { return shape_geometry(code) != nullptr;
 
 // --- drawing ---
 
-bool draw_icon_shape(wchar_t code, IDWriteTextFormat* format, float x0, float y0, float x1, float y1,
-                     D2D1_COLOR_F c)
+bool draw_icon_shape(wchar_t code, IDWriteTextFormat* format, float x0, float y0, float x1, float y1, D2D1_COLOR_F c)
 {
     if (!format || (format != f_icon_cat && format != f_icon_item)) return false;
     const ShapeGeometry* shape = shape_geometry(code);
     if (!shape) return false;
     float size = format->GetFontSize();
-    D2D1_RECT_F em = icon_em_box(size, format->GetTextAlignment(), format->GetParagraphAlignment(),
-                                 D2D1::RectF(x0, y0, x1, y1));
+    D2D1_RECT_F em =
+        icon_em_box(size, format->GetTextAlignment(), format->GetParagraphAlignment(), D2D1::RectF(x0, y0, x1, y1));
     D2D1::Matrix3x2F outer;
     g_rt->GetTransform(&outer);
     float k = size / kIconGrid;

@@ -23,7 +23,7 @@ struct IconPoint {
     float x, y;
 };
 struct IconSegment {
-    bool curve;           // a cubic curve through c1 and c2, or a straight line
+    bool curve;  // a cubic curve through c1 and c2, or a straight line
     IconPoint c1, c2, to;
 };
 struct IconFigure {
@@ -49,8 +49,7 @@ GlyphCheck check_glyph(IDWriteFactory* dw, const wchar_t* family, UINT32 code);
 
 // Where a glyph's em square of this size sits in a text box, as DirectWrite places a
 // one-em line: along x by the text alignment, along y by the paragraph alignment.
-D2D1_RECT_F icon_em_box(float size, DWRITE_TEXT_ALIGNMENT align, DWRITE_PARAGRAPH_ALIGNMENT paragraph,
-                        D2D1_RECT_F box);
+D2D1_RECT_F icon_em_box(float size, DWRITE_TEXT_ALIGNMENT align, DWRITE_PARAGRAPH_ALIGNMENT paragraph, D2D1_RECT_F box);
 
 // At start-up, after the text formats: checks every shape's code against the icon font
 // and makes a geometry for each one the font cannot draw.
@@ -60,5 +59,4 @@ void release_icons();
 bool icon_drawn_as_shape(wchar_t code);
 // Draws one code point of an icon format (f_icon_cat, f_icon_item) as its shape, centred
 // as the glyph would be; false when it is not drawn as a shape (then it is a glyph).
-bool draw_icon_shape(wchar_t code, IDWriteTextFormat* format, float x0, float y0, float x1, float y1,
-                     D2D1_COLOR_F c);
+bool draw_icon_shape(wchar_t code, IDWriteTextFormat* format, float x0, float y0, float x1, float y1, D2D1_COLOR_F c);

@@ -21,10 +21,7 @@ BrowserLayout browser_layout(int rows, bool searching)
     return l;
 }
 
-static void draw_check(float y0, float y1)
-{
-    draw_text(L"\uE73E", f_icon_item, 774, y0, 818, y1, kCheckMark);
-}
+static void draw_check(float y0, float y1) { draw_text(L"\uE73E", f_icon_item, 774, y0, 818, y1, kCheckMark); }
 
 void draw_package_browser()
 {
@@ -52,7 +49,8 @@ void draw_package_browser()
 
     float ys = l.top + 66 + kRowHeight * l.visible;
     if (l.status > 0)
-        draw_text(b.searching ? kLookingText : kNothingFoundText, f_body, 816, ys + 2, 1176, ys + l.status, white(0.7f));
+        draw_text(b.searching ? kLookingText : kNothingFoundText, f_body, 816, ys + 2, 1176, ys + l.status,
+                  white(0.7f));
 
     float yo = ys + l.status;
     bool lit = b.sel >= n;

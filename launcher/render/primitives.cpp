@@ -27,7 +27,8 @@ void stroke_round(float x0, float y0, float x1, float y1, float radius, float wi
     g_rt->DrawRoundedRectangle(D2D1::RoundedRect(D2D1::RectF(x0, y0, x1, y1), radius, radius), brush(c), width);
 }
 
-void draw_text(const std::wstring& text, IDWriteTextFormat* format, float x0, float y0, float x1, float y1, D2D1_COLOR_F c)
+void draw_text(const std::wstring& text, IDWriteTextFormat* format, float x0, float y0, float x1, float y1,
+               D2D1_COLOR_F c)
 {
     if (!format || text.empty()) return;
     if (text.size() == 1 && draw_icon_shape(text[0], format, x0, y0, x1, y1, c)) return;

@@ -104,7 +104,8 @@ void fill_round(float x0, float y0, float x1, float y1, float radius, D2D1_COLOR
 void stroke_round(float x0, float y0, float x1, float y1, float radius, float width, D2D1_COLOR_F c);
 // Text through a kept layout (below). A single code point in an icon format is an icon:
 // where the icon font lacks it, the launcher's own shape is drawn instead (render/icons.h).
-void draw_text(const std::wstring& text, IDWriteTextFormat* format, float x0, float y0, float x1, float y1, D2D1_COLOR_F c);
+void draw_text(const std::wstring& text, IDWriteTextFormat* format, float x0, float y0, float x1, float y1,
+               D2D1_COLOR_F c);
 // One icon code point in f_icon_cat or f_icon_item, glyph or shape, centred as the format says.
 void draw_icon(wchar_t code, IDWriteTextFormat* format, float x0, float y0, float x1, float y1, D2D1_COLOR_F c);
 void draw_panel(float x0, float y0, float x1, float y1);  // panel fill and border

@@ -25,6 +25,7 @@ static const struct {
     float size;
     DWRITE_TEXT_ALIGNMENT align;
     DWRITE_PARAGRAPH_ALIGNMENT paragraph;
+    // clang-format off
 } kFormats[] = {
     // format       family                weight                          size  text                               paragraph
     {&f_small,     L"Segoe UI",          DWRITE_FONT_WEIGHT_NORMAL,      15,   DWRITE_TEXT_ALIGNMENT_LEADING,     DWRITE_PARAGRAPH_ALIGNMENT_NEAR},
@@ -38,6 +39,7 @@ static const struct {
     {&f_icon_item, L"Segoe MDL2 Assets", DWRITE_FONT_WEIGHT_NORMAL,      30,   DWRITE_TEXT_ALIGNMENT_CENTER,      DWRITE_PARAGRAPH_ALIGNMENT_CENTER},
     {&f_mono,      L"Consolas",          DWRITE_FONT_WEIGHT_NORMAL,      13,   DWRITE_TEXT_ALIGNMENT_LEADING,     DWRITE_PARAGRAPH_ALIGNMENT_NEAR},
 };
+// clang-format on
 
 // the background gradient, top to bottom
 static const D2D1_GRADIENT_STOP kBgStops[] = {
@@ -56,8 +58,8 @@ void create_factories()
     if (!g_dw) return;
     for (const auto& f : kFormats) {
         IDWriteTextFormat* format = nullptr;
-        g_dw->CreateTextFormat(f.family, nullptr, f.weight, DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, f.size,
-                               L"en-us", &format);
+        g_dw->CreateTextFormat(f.family, nullptr, f.weight, DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                               f.size, L"en-us", &format);
         if (format) {
             format->SetTextAlignment(f.align);
             format->SetParagraphAlignment(f.paragraph);
@@ -75,12 +77,14 @@ static const struct {
     IDWriteTextFormat** format;
     IDWriteTextFormat** like;
     wchar_t delimiter;
+    // clang-format off
 } kOneLineFormats[] = {
     // format        model      delimiter
     {&f_body_line,   &f_body,   0},
     {&f_small_line,  &f_small,  0},
     {&f_value,       &f_desc,   L'\\'},
 };
+// clang-format on
 
 static void create_one_line_formats()
 {

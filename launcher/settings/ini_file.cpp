@@ -35,10 +35,14 @@ IniEncoding ini_encoding(const std::string& b)
 static Units units_of(const std::string& bytes)
 {
     switch (ini_encoding(bytes)) {
-    case IniEncoding::plain: return {bytes, 0, 1, false, bytes.size()};
-    case IniEncoding::utf8_bom: return {bytes, 3, 1, false, bytes.size() - 3};
-    case IniEncoding::utf16le: return {bytes, 2, 2, false, (bytes.size() - 2) / 2};
-    case IniEncoding::utf16be: return {bytes, 2, 2, true, (bytes.size() - 2) / 2};
+    case IniEncoding::plain:
+        return {bytes, 0, 1, false, bytes.size()};
+    case IniEncoding::utf8_bom:
+        return {bytes, 3, 1, false, bytes.size() - 3};
+    case IniEncoding::utf16le:
+        return {bytes, 2, 2, false, (bytes.size() - 2) / 2};
+    case IniEncoding::utf16be:
+        return {bytes, 2, 2, true, (bytes.size() - 2) / 2};
     }
     return {bytes, 0, 1, false, bytes.size()};
 }
@@ -72,8 +76,7 @@ static void put_code_point(std::wstring& out, uint32_t cp)
 }
 
 // code points of a wide string, surrogate pairs joined
-template <class F>
-static void each_code_point(const std::wstring& text, F f)
+template <class F> static void each_code_point(const std::wstring& text, F f)
 {
     for (size_t i = 0; i < text.size(); i++) {
         uint32_t c = (uint32_t)text[i];
@@ -246,8 +249,8 @@ static bool has_any(const std::wstring& text, const wchar_t* chars)
     return text.find_first_of(chars) != std::wstring::npos;
 }
 
-bool ini_edit(const std::string& bytes, const std::wstring& section, const std::wstring& key,
-              const std::wstring& value, IniEdit& edit)
+bool ini_edit(const std::string& bytes, const std::wstring& section, const std::wstring& key, const std::wstring& value,
+              IniEdit& edit)
 {
     if (section.empty() || key.empty() || has_any(section, L"\r\n]") || has_any(key, L"\r\n=") ||
         has_any(value, L"\r\n"))

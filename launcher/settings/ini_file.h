@@ -31,6 +31,6 @@ struct IniEdit {
 // file; in the file's own encoding and line ends. A file without bytes gets plain text. False,
 // with no change, for a name or value that a profile file cannot hold (a line break in any,
 // "]" in the section, "=" in the key, an empty section or key, blanks around the value).
-bool ini_edit(const std::string& bytes, const std::wstring& section, const std::wstring& key,
-              const std::wstring& value, IniEdit& edit);
+bool ini_edit(const std::string& bytes, const std::wstring& section, const std::wstring& key, const std::wstring& value,
+              IniEdit& edit);
 std::string ini_apply(const std::string& bytes, const IniEdit& edit);

@@ -17,6 +17,7 @@ static Choices volume_choices()
 
 void build_settings()
 {
+    // clang-format off
     g_settings = {
         // section       key            label                  icon      desc
         {L"Display",   L"Mode",       L"Screen",              L'\xE7F4', L"F11 or Alt+Enter also switches it in the game.",
@@ -44,6 +45,7 @@ void build_settings()
          {{L"0", L"No"}, {L"1", L"Yes"}},
          L"0", false},
     };
+    // clang-format on
 }
 
 std::wstring config_path() { return release_path(kConfigIni); }

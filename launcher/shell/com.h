@@ -2,16 +2,14 @@
 // release(p) lets go of one kept in a global and clears it.
 #pragma once
 
-template <class T>
-void release(T*& p)
+template <class T> void release(T*& p)
 {
     if (p) p->Release();
     p = nullptr;
 }
 
-template <class T>
-class Com {
-public:
+template <class T> class Com {
+  public:
     Com() = default;
     Com(const Com&) = delete;
     Com& operator=(const Com&) = delete;
@@ -33,6 +31,6 @@ public:
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
-private:
+  private:
     T* p_ = nullptr;
 };

@@ -1,3 +1,4 @@
+// clang-format off
 // The release folder's layout: the name of every file and folder the launcher reads or
 // writes in it, each written once. release_path(kCacheFolder, kUpdateFolder) joins them onto
 // g_root; kept_names() (update/apply.cpp) lists the top-level ones an update keeps.
@@ -25,3 +26,5 @@ constexpr const wchar_t* kUpdateFolder       = L"update";              // in kCa
 constexpr const wchar_t* kUpdatePackage      = L"release.zip";         // in kUpdateFolder: the download
 constexpr const wchar_t* kUpdateResumeRecord = L"release.resume";      // in kUpdateFolder: how far it got
 constexpr const wchar_t* kUnpackedFolder     = L"x";                   // in kUpdateFolder: the unpacked package
+
+// clang-format on

@@ -41,6 +41,5 @@ bool main_loop_pass()
 
 void run_main_loop()
 {
-    while (main_loop_pass()) {
-    }
+    while (main_loop_pass()) {}
 }

@@ -37,7 +37,8 @@ static void timer_sleep_us(int64_t us)
     if (us <= 0) return;
     if (!g_frame_timer) {
         // a plain waitable timer is only as fine as the system tick (about 15.6 ms)
-        g_frame_timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+        g_frame_timer =
+            CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
         if (!g_frame_timer) g_frame_timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
     }
     LARGE_INTEGER due;

@@ -8,13 +8,18 @@
 
 // The screen that is up; it decides what a frame shows and what a key does.
 enum class Mode : int32_t {
-    Menu = 0, Installing = 1, Message = 2, Confirm = 3, Choice = 4, Updating = 5,
+    Menu = 0,
+    Installing = 1,
+    Message = 2,
+    Confirm = 3,
+    Choice = 4,
+    Updating = 5,
     Browse = 6,  // the package browser over the menu
 };
 
 // private messages of the launcher window
-constexpr UINT kMsgGameEnded = WM_APP + 1;    // 0x8001, posted by the game watcher
-constexpr UINT kMsgShowSettings = WM_APP + 2; // 0x8002, posted by a launcher started with --settings
+constexpr UINT kMsgGameEnded = WM_APP + 1;     // 0x8001, posted by the game watcher
+constexpr UINT kMsgShowSettings = WM_APP + 2;  // 0x8002, posted by a launcher started with --settings
 
 constexpr const wchar_t* kMutexName = L"DuskCellforgeLauncher";
 constexpr const wchar_t* kWindowClass = L"DuskLauncher";

@@ -1,3 +1,4 @@
+// clang-format off
 // The launcher's one window: its class, its creation at the system DPI, and the window
 // procedure that turns keys, clicks and wheel turns into menu keys.
 #include "shell/shell.h"
@@ -21,6 +22,7 @@ static const struct { WPARAM vk; Key key; } kKeyMap[] = {
     {VK_RETURN, Key::Select}, {VK_SPACE, Key::Select},
     {VK_ESCAPE, Key::Back},   {VK_BACK, Key::Back},
 };
+// clang-format on
 
 static const wchar_t* kStopText = L"The installation stops now. Next time it resumes from the step it was on.";
 static const wchar_t* kQuitUpdateText =

@@ -127,7 +127,7 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     int failures = put_new_launcher_in_place(release, exe);
     std::vector<std::wstring> keep = kept_names();
     keep.push_back(base_name(exe));  // already in place
-    keep.push_back(kVersionFile);  // goes in only over a whole copy with the saves unchanged, below
+    keep.push_back(kVersionFile);    // goes in only over a whole copy with the saves unchanged, below
     failures += copy_over(release, g_root, keep, 0);
     if (!file_exists(exe)) MoveFileW((exe + L".old").c_str(), exe.c_str());
     // a copy cut short (files in use, a full disk) keeps the old version.txt, so the next check

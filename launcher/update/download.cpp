@@ -35,7 +35,8 @@ static std::string utf8(const std::wstring& w)
 static uint64_t file_length(const std::wstring& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA d;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d) || (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d) ||
+        (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return 0;
     return ((uint64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow;
 }
@@ -91,9 +92,9 @@ void forget_download()
 struct Download {
     std::string url;
     std::wstring status_text;
-    uint64_t size = 0;       // the whole package's length, 0 while unknown
-    std::string validator;   // what a resumed request names in If-Range
-    uint64_t held = 0;       // the part's bytes that are the package's
+    uint64_t size = 0;      // the whole package's length, 0 while unknown
+    std::string validator;  // what a resumed request names in If-Range
+    uint64_t held = 0;      // the part's bytes that are the package's
     uint64_t recorded_at = 0;
 };
 
@@ -121,8 +122,7 @@ static void show_progress(const Download& d, bool fresh_rate)
 enum class Try { done, dropped, refetch, failed, stopped };
 
 // One request for the bytes from d.held on (all of them when held is 0), appended to the part.
-static Try one_try(Download& d, const std::wstring& host, const std::wstring& path, std::wstring& error,
-                   bool& answered)
+static Try one_try(Download& d, const std::wstring& host, const std::wstring& path, std::wstring& error, bool& answered)
 {
     const NetBounds& b = net_bounds();
     HANDLE out = INVALID_HANDLE_VALUE;
@@ -266,7 +266,8 @@ DownloadEnd download_package(const std::wstring& host, const std::wstring& path,
             break;
         }
         if (retry == kRetries) {
-            error = answered ? L"The download was cut short." : L"Could not reach GitHub. Check your internet connection.";
+            error =
+                answered ? L"The download was cut short." : L"Could not reach GitHub. Check your internet connection.";
             return DownloadEnd::failed;
         }
         retry++;

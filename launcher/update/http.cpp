@@ -33,10 +33,10 @@ const NetBounds& net_bounds()
 {
     // read once; the environment names exist so that tests need not sit out the real waits
     static const NetBounds b = {
-        bound_from_env("DUSK_NET_CONNECT_MS", 15000),      // connecting
-        bound_from_env("DUSK_NET_CHECK_MS", 30000),        // the release check, in all
-        bound_from_env("DUSK_NET_SILENCE_MS", 30000),      // no byte of a package answer
-        bound_from_env("DUSK_NET_RETRY_FIRST_MS", 1000),   // first retry wait: 1, 2, 4, 8, 16 s
+        bound_from_env("DUSK_NET_CONNECT_MS", 15000),     // connecting
+        bound_from_env("DUSK_NET_CHECK_MS", 30000),       // the release check, in all
+        bound_from_env("DUSK_NET_SILENCE_MS", 30000),     // no byte of a package answer
+        bound_from_env("DUSK_NET_RETRY_FIRST_MS", 1000),  // first retry wait: 1, 2, 4, 8, 16 s
     };
     return b;
 }
@@ -226,8 +226,8 @@ HttpEnd http_request(const std::wstring& host, const std::wstring& path, const H
 
 // --- http_get ---
 
-std::string http_get(const std::wstring& host, const std::wstring& path, std::wstring& error,
-                     const std::wstring& file, bool progress)
+std::string http_get(const std::wstring& host, const std::wstring& path, std::wstring& error, const std::wstring& file,
+                     bool progress)
 {
     const NetBounds& b = net_bounds();
     std::string body;

@@ -36,12 +36,12 @@ enum class HttpEnd {
 };
 
 struct HttpCall {
-    std::wstring headers;  // extra request headers, each ending in "\r\n"
-    uint32_t connect_ms = 0;  // bound on connecting; 0: none of our own
-    uint32_t silence_ms = 0;  // bound on any wait for the answer or the next byte; 0: none
-    uint32_t total_ms = 0;    // bound on the whole request; 0: none
-    const std::atomic<bool>* stop = nullptr;  // raised from another thread: close the request now
-    std::function<bool(const HttpAnswer&)> on_answer;  // the final answer's headers; false: no body
+    std::wstring headers;                               // extra request headers, each ending in "\r\n"
+    uint32_t connect_ms = 0;                            // bound on connecting; 0: none of our own
+    uint32_t silence_ms = 0;                            // bound on any wait for the answer or the next byte; 0: none
+    uint32_t total_ms = 0;                              // bound on the whole request; 0: none
+    const std::atomic<bool>* stop = nullptr;            // raised from another thread: close the request now
+    std::function<bool(const HttpAnswer&)> on_answer;   // the final answer's headers; false: no body
     std::function<bool(const char*, size_t)> on_bytes;  // each chunk of the body; false: stop reading
 };
 

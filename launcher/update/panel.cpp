@@ -6,10 +6,7 @@
 #include "shell/amounts.h"
 #include <cstdio>
 
-float download_fraction(double done, double total)
-{
-    return clamp01(done / total);
-}
+float download_fraction(double done, double total) { return clamp01(done / total); }
 
 std::wstring download_amounts(double done, double total, double rate)
 {
@@ -32,6 +29,7 @@ void draw_update_panel()
     if (g_upd.bytes_total > 0) {
         draw_bar(330, 362, 950, 372, download_fraction(g_upd.bytes_done, g_upd.bytes_total));
         double rate = g_upd.rate.rate(GetTickCount64());
-        draw_text(download_amounts(g_upd.bytes_done, g_upd.bytes_total, rate), f_small, 330, 380, 950, 402, kPanelSecondary);
+        draw_text(download_amounts(g_upd.bytes_done, g_upd.bytes_total, rate), f_small, 330, 380, 950, 402,
+                  kPanelSecondary);
     }
 }

@@ -38,7 +38,10 @@ std::wstring version_text()
     return v.empty() ? v : L"v" + v;
 }
 
-std::wstring check_value_text() { return L"Installed: " + version_text() + L". Your saves, settings and DLC are kept."; }
+std::wstring check_value_text()
+{
+    return L"Installed: " + version_text() + L". Your saves, settings and DLC are kept.";
+}
 
 // --- the check ---
 

@@ -160,4 +160,3 @@ ReleaseAnswer read_release(const std::string& answer)
     r.notes = cut_utf8(json_str(answer, "body", 0, nullptr), kNotesBytes);
     return r;
 }
-

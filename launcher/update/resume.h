@@ -61,13 +61,13 @@ std::wstring retry_status(uint32_t ms_left, int n);
 // The download's rate over the last 5 s, from the bytes it had at moments in milliseconds.
 // Shown only once 3 s of the current try have passed.
 class RateMeter {
-public:
+  public:
     void start(uint64_t now_ms, double bytes);
     void add(uint64_t now_ms, double bytes);
     // Bytes per second, or 0 while there is nothing to show.
     double rate(uint64_t now_ms) const;
 
-private:
+  private:
     struct Sample {
         uint64_t ms;
         double bytes;

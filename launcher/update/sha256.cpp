@@ -40,8 +40,7 @@ bool package_matches_digest(const std::wstring& path, const std::wstring& digest
     const std::wstring prefix = L"sha256:";
     if (digest.compare(0, prefix.size(), prefix) != 0) return true;  // none listed, or a kind we do not check
     std::string want;
-    for (wchar_t c : digest.substr(prefix.size()))
-        want += c > 0x7F ? '?' : (char)(c >= L'A' && c <= L'F' ? c + 32 : c);
+    for (wchar_t c : digest.substr(prefix.size())) want += c > 0x7F ? '?' : (char)(c >= L'A' && c <= L'F' ? c + 32 : c);
     std::string got = file_sha256(path);
     return !got.empty() && got == want;
 }

@@ -36,9 +36,8 @@ int copy_over(const std::wstring& src, const std::wstring& dst, const std::vecto
     do {
         if (is_dot_entry(fd.cFileName)) continue;
         std::wstring name = fd.cFileName;
-        if (depth == 0 && std::any_of(keep.begin(), keep.end(), [&](const std::wstring& k) {
-                return same_name_ignoring_case(k, name);
-            }))
+        if (depth == 0 && std::any_of(keep.begin(), keep.end(),
+                                      [&](const std::wstring& k) { return same_name_ignoring_case(k, name); }))
             continue;
         std::wstring s = join_path(src, name), d = join_path(dst, name);
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -144,8 +143,9 @@ void empty_folder_except(const std::wstring& dir, const std::vector<std::wstring
     if (h == INVALID_HANDLE_VALUE) return;
     do {
         std::wstring name = fd.cFileName;
-        if (is_dot_entry(fd.cFileName) ||
-            std::any_of(keep.begin(), keep.end(), [&](const std::wstring& k) { return same_name_ignoring_case(k, name); }))
+        if (is_dot_entry(fd.cFileName) || std::any_of(keep.begin(), keep.end(), [&](const std::wstring& k) {
+                return same_name_ignoring_case(k, name);
+            }))
             continue;
         remove_entry(join_path(dir, name), fd.dwFileAttributes);
     } while (FindNextFileW(h, &fd));

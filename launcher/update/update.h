@@ -34,8 +34,8 @@ constexpr const wchar_t* kUpdateHost = DUSK_UPDATE_HOST;
 constexpr const wchar_t* kUpdatePath = L"/repos/jvarden/DuskCellforge/releases/latest";
 
 // --- http (update/http.cpp) ---
-std::string http_get(const std::wstring& host, const std::wstring& path, std::wstring& error,
-                     const std::wstring& file, bool progress);
+std::string http_get(const std::wstring& host, const std::wstring& path, std::wstring& error, const std::wstring& file,
+                     bool progress);
 
 // --- release check (update/release.cpp; the answer and versions in update/release_answer.h) ---
 void check_for_updates();

@@ -6,7 +6,7 @@
 #include <vector>
 
 class executable : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         reset_launcher_state();

@@ -38,7 +38,7 @@ static std::vector<HWND> game_windows()
 }
 
 class game_control : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         start_menu_in(dir.path());
@@ -65,8 +65,7 @@ protected:
         DestroyWindow(g_hwnd);
         g_hwnd = nullptr;
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {}
     }
     // A game window of this process: its class is all the launcher looks for.
     HWND open_game_window(int x, int y, int w, int h)
@@ -99,6 +98,7 @@ protected:
 
 TEST(overlay_position, centres_over_the_game_and_never_rises_above_its_top)
 {
+    // clang-format off
     const struct { RECT game, launcher; POINT at; } cases[] = {
         {{0, 0, 1920, 1080}, {0, 0, 1288, 747}, {316, 166}},       // larger game: centred both ways
         {{100, 50, 900, 650}, {0, 0, 1288, 747}, {-144, 50}},      // smaller game: top kept at the game's top
@@ -109,6 +109,7 @@ TEST(overlay_position, centres_over_the_game_and_never_rises_above_its_top)
         EXPECT_EQ(p.x, c.at.x);
         EXPECT_EQ(p.y, c.at.y);
     }
+    // clang-format on
 }
 
 TEST_F(game_control, the_overlay_opens_settings_with_back_to_game_first_topmost_over_the_game)
@@ -211,9 +212,7 @@ TEST_F(game_control, back_to_game_closes_hides_minimises_or_leaves_the_window_by
         EXPECT_EQ(IsIconic(g_hwnd) != 0, c.minimised);
         EXPECT_FALSE(topmost(g_hwnd));
         EXPECT_FALSE(g_overlay);
-        if (game) {
-            EXPECT_EQ(GetForegroundWindow(), game);
-        }
+        if (game) { EXPECT_EQ(GetForegroundWindow(), game); }
         EXPECT_EQ(current().label, L"Settings");
         EXPECT_EQ(current().sel, 0);
         EXPECT_NE(current().items[0].label, L"Back to game");

@@ -33,7 +33,7 @@ static HWND make_window(const wchar_t* title)
 }
 
 class pad : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         start_menu_in(dir.path());
@@ -72,7 +72,10 @@ TEST_F(pad, holding_right_moves_at_once_then_after_400_ms_then_every_140_ms_and_
     for (DWORD t0 : {1000u, 0xFFFFFDE2u}) {
         poll(t0 - 10, {});
         g_cat = 0;
-        const struct { DWORD at; int32_t cat; } steps[] = {
+        const struct {
+            DWORD at;
+            int32_t cat;
+        } steps[] = {
             {0, 1}, {399, 1}, {400, 2}, {539, 2}, {545, 3}, {684, 3}, {685, 4}, {830, 4}, {5000, 4},
         };
         for (const auto& s : steps) {
@@ -105,6 +108,7 @@ TEST_F(pad, adding_a_direction_to_a_held_one_fires_the_new_combination_once_and_
 
 TEST(pad_mask, the_left_stick_counts_only_beyond_16000_and_buttons_pass_through)
 {
+    // clang-format off
     const struct { SHORT x, y; WORD buttons; uint16_t mask; } cases[] = {
         {16000, 0, 0, 0},           {-16000, 0, 0, 0},          {0, 16000, 0, 0},
         {0, -16000, 0, 0},          {16001, 0, 0, kPadRight},   {-16001, 0, 0, kPadLeft},
@@ -117,6 +121,7 @@ TEST(pad_mask, the_left_stick_counts_only_beyond_16000_and_buttons_pass_through)
     }
     XINPUT_GAMEPAD other_parts = {0, 255, 255, 0, 0, 32767, -32768};
     EXPECT_EQ(pad_mask(other_parts), 0) << "triggers and the right stick are not read";
+    // clang-format on
 }
 
 TEST_F(pad, in_the_picker_right_does_nothing_and_left_closes_it_without_storing)

@@ -28,7 +28,8 @@ static std::vector<std::string> new_requests()
     std::string log = read_file(state_dir() + L"\\requests.log");
     std::vector<std::string> lines;
     size_t at = seen;
-    for (size_t nl; (nl = log.find('\n', at)) != std::string::npos; at = nl + 1) lines.push_back(log.substr(at, nl - at));
+    for (size_t nl; (nl = log.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(log.substr(at, nl - at));
     seen = at;
     return lines;
 }
@@ -67,7 +68,10 @@ TEST(http_get, a_package_streams_to_the_file_with_progress_and_the_one_header)
 TEST(http_get, redirects_are_followed_to_another_host_but_not_down_to_plain_http)
 {
     std::string bytes = put_file(L"moved.bin", 70000);
-    struct Case { const wchar_t* path; const char* final_host; };
+    struct Case {
+        const wchar_t* path;
+        const char* final_host;
+    };
     const Case cases[] = {
         {L"/moved/moved.bin", "localhost"},
         {L"/elsewhere/moved.bin", "127.0.0.1"},
@@ -89,7 +93,8 @@ TEST(http_get, redirects_are_followed_to_another_host_but_not_down_to_plain_http
     std::wstring error;
     std::string body = http_get(L"localhost", L"/tohttp/moved.bin", error, L"", false);
     EXPECT_TRUE(error == L"The update server answered 302." ||
-                error == L"Could not reach GitHub. Check your internet connection.") << narrow(error);
+                error == L"Could not reach GitHub. Check your internet connection.")
+        << narrow(error);
     EXPECT_EQ(body, "");
     std::vector<std::string> log = new_requests();
     ASSERT_EQ(log.size(), 1u);
@@ -100,7 +105,12 @@ TEST(http_get, statuses_and_bodies_give_their_results)
 {
     std::string small = put_file(L"small.bin", 1234);
     // body: the text expected, or null for the file, whole or (half) its first half
-    struct Case { const wchar_t* path; const char* body; bool half; const wchar_t* error; };
+    struct Case {
+        const wchar_t* path;
+        const char* body;
+        bool half;
+        const wchar_t* error;
+    };
     const Case cases[] = {
         {L"/dl/small.bin", nullptr, false, L""},
         {L"/empty", "", false, L""},
@@ -157,7 +167,12 @@ TEST(http_get, a_file_that_cannot_be_created_stops_before_the_body)
 TEST(http_get, an_earlier_error_survives_a_failed_connection_and_a_short_body_but_not_a_status)
 {
     put_file(L"short.bin", 1000000);
-    struct Case { const wchar_t* host; const wchar_t* path; const wchar_t* fresh; const wchar_t* kept; };
+    struct Case {
+        const wchar_t* host;
+        const wchar_t* path;
+        const wchar_t* fresh;
+        const wchar_t* kept;
+    };
     const Case cases[] = {
         // nothing listens on this loopback address
         {L"127.0.0.2", L"/dl/small.bin", L"Could not reach GitHub. Check your internet connection.", L"earlier"},
@@ -201,7 +216,13 @@ static void wait_for_result()
 TEST(check_for_updates, each_answer_of_the_service_gives_its_message_or_the_offer)
 {
     put_file(L"DuskCellforge-v0.0.8-windows-x64.zip", 5000);
-    struct Case { const char* control; Mode mode; const wchar_t* title; const wchar_t* text; };
+    struct Case {
+        const char* control;
+        Mode mode;
+        const wchar_t* title;
+        const wchar_t* text;
+    };
+    // clang-format off
     const Case cases[] = {
         {"{}", Mode::Confirm, L"Update to v0.0.8?", nullptr},
         {R"({"tag": "v0.0.7"})", Mode::Message, L"No update", L"You have the latest version (v0.0.7)."},
@@ -211,6 +232,7 @@ TEST(check_for_updates, each_answer_of_the_service_gives_its_message_or_the_offe
         {R"({"raw": "{\"name\": \"no tag here\", \"assets\": []}"})", Mode::Message, L"Update",
          L"GitHub did not say which version is the latest."},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TempDir root;
         use_root(root.path());
@@ -223,9 +245,7 @@ TEST(check_for_updates, each_answer_of_the_service_gives_its_message_or_the_offe
         poll_update();
         EXPECT_EQ(g_mode, c.mode) << c.control;
         EXPECT_EQ(g_msg_title, c.title) << c.control;
-        if (c.text) {
-            EXPECT_EQ(g_msg_text, c.text) << c.control;
-        }
+        if (c.text) { EXPECT_EQ(g_msg_text, c.text) << c.control; }
     }
     set_control("{}");
 }
@@ -233,10 +253,15 @@ TEST(check_for_updates, each_answer_of_the_service_gives_its_message_or_the_offe
 TEST(check_for_updates, the_package_url_and_its_digest_come_from_the_same_asset)
 {
     put_file(L"DuskCellforge-v0.0.8-windows-x64.zip", 5000);
-    struct Case { const char* control; const wchar_t* url; bool digest; };
+    struct Case {
+        const char* control;
+        const wchar_t* url;
+        bool digest;
+    };
     const Case cases[] = {
         {"{}", L"https://localhost/dl/DuskCellforge-v0.0.8-windows-x64.zip", true},
-        {R"({"route": "slow", "digest": "none"})", L"https://localhost/slow/DuskCellforge-v0.0.8-windows-x64.zip", false},
+        {R"({"route": "slow", "digest": "none"})", L"https://localhost/slow/DuskCellforge-v0.0.8-windows-x64.zip",
+         false},
     };
     for (const Case& c : cases) {
         TempDir root;

@@ -21,6 +21,7 @@ TEST(icon_choice, the_glyph_is_drawn_only_where_the_font_has_it)
         bool family_found, glyph_found, has_shape;
         IconSource expected;
         const char* what;
+        // clang-format off
     } cases[] = {
         // family  glyph  shape  source               case
         {true,     true,  true,  IconSource::Glyph,  "font present with the glyph"},
@@ -30,12 +31,13 @@ TEST(icon_choice, the_glyph_is_drawn_only_where_the_font_has_it)
         {true,     false, false, IconSource::Glyph,  "no glyph and no shape: nothing better than the font"},
         {false,    false, false, IconSource::Glyph,  "font missing and no shape"},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(icon_source({c.family_found, c.glyph_found}, c.has_shape), c.expected) << c.what;
 }
 
 class icon_fonts : public fresh_launcher {
-protected:
+  protected:
     static void SetUpTestSuite() { create_factories(); }
 };
 
@@ -48,12 +50,14 @@ TEST_F(icon_fonts, the_system_collection_tells_a_present_glyph_from_a_missing_gl
         UINT32 code;
         bool family_found, glyph_found;
         const char* what;
+        // clang-format off
     } cases[] = {
         // family                    code     family  glyph  case
         {L"Segoe UI",                L'A',    true,   true,  "font present with the glyph"},
         {L"Segoe UI",                0xE73E,  true,   false, "font present without the glyph"},
         {L"Dusk No Such Icon Font",  0xE73E,  false,  false, "font missing"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         GlyphCheck got = check_glyph(g_dw, c.family, c.code);
         EXPECT_EQ(got.family_found, c.family_found) << c.what;
@@ -106,7 +110,8 @@ TEST(icon_shapes, every_icon_in_use_has_one_shape_that_reads_and_stays_on_its_gr
 {
     std::set<wchar_t> seen;
     for (size_t i = 0; i < kIconShapeCount; i++)
-        EXPECT_TRUE(seen.insert(kIconShapes[i].code).second) << "U+" << std::hex << (int)kIconShapes[i].code << " twice";
+        EXPECT_TRUE(seen.insert(kIconShapes[i].code).second)
+            << "U+" << std::hex << (int)kIconShapes[i].code << " twice";
     for (wchar_t code : icons_in_use()) {
         const IconShape* s = icon_shape(code);
         ASSERT_NE(s, nullptr) << "no shape for U+" << std::hex << (int)code;
@@ -184,18 +189,18 @@ TEST(icon_paths, circles_dots_and_rounded_rectangles_are_figures_of_their_own_th
 TEST(icon_paths, text_that_does_not_read_gives_no_figures)
 {
     const char* bad[] = {
-        "",                     // nothing to draw
-        "L 1 1",                // a line before any move
-        "M 1 1 L 2",            // a number missing
-        "M 1 1 L 2 x",          // not a number
-        "M 1 1 X 2 2",          // an unknown command
-        "M 1 1 L 2 2 Z Z",      // closing twice
-        "M 1 1 Z L 2 2",        // a line after the close
-        "O 16 16 0",            // a circle without a radius
-        "A 16 16 -3 0 90",      // an arc with a negative radius
-        "R 4 6 28 26 11",       // corners larger than the rectangle's height
-        "R 28 6 4 26 2",        // edges the wrong way round
-        "M 1e40 1 L 2 2",       // out of range
+        "",                 // nothing to draw
+        "L 1 1",            // a line before any move
+        "M 1 1 L 2",        // a number missing
+        "M 1 1 L 2 x",      // not a number
+        "M 1 1 X 2 2",      // an unknown command
+        "M 1 1 L 2 2 Z Z",  // closing twice
+        "M 1 1 Z L 2 2",    // a line after the close
+        "O 16 16 0",        // a circle without a radius
+        "A 16 16 -3 0 90",  // an arc with a negative radius
+        "R 4 6 28 26 11",   // corners larger than the rectangle's height
+        "R 28 6 4 26 2",    // edges the wrong way round
+        "M 1e40 1 L 2 2",   // out of range
     };
     for (const char* text : bad) {
         std::vector<IconFigure> f = {IconFigure{}};
@@ -218,6 +223,7 @@ TEST(icon_placement, a_shape_sits_in_its_box_where_the_format_would_put_the_glyp
         DWRITE_PARAGRAPH_ALIGNMENT paragraph;
         D2D1_RECT_F box, expected;
         const char* what;
+        // clang-format off
     } cases[] = {
         // size  text alignment                  paragraph alignment                box                 em square            case
         {46, DWRITE_TEXT_ALIGNMENT_CENTER,   DWRITE_PARAGRAPH_ALIGNMENT_NEAR,   {270, 170, 390, 234}, {307, 170, 353, 216}, "a category icon at rest"},
@@ -227,6 +233,7 @@ TEST(icon_placement, a_shape_sits_in_its_box_where_the_format_would_put_the_glyp
         {20, DWRITE_TEXT_ALIGNMENT_TRAILING, DWRITE_PARAGRAPH_ALIGNMENT_NEAR,   {0, 0, 100, 50},      {80, 0, 100, 20},     "trailing and near"},
         {60, DWRITE_TEXT_ALIGNMENT_CENTER,   DWRITE_PARAGRAPH_ALIGNMENT_CENTER, {0, 0, 40, 40},       {-10, -10, 50, 50},   "larger than its box: centred, spilling over"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         D2D1_RECT_F got = icon_em_box(c.size, c.align, c.paragraph, c.box);
         EXPECT_FLOAT_EQ(got.left, c.expected.left) << c.what;

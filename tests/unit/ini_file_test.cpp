@@ -36,13 +36,14 @@ const Encoding kEncodings[] = {
 
 struct EditCase {
     const char* what;
-    const char* file;    // UTF-8, LF line ends; the table runs it with CR LF too
+    const char* file;  // UTF-8, LF line ends; the table runs it with CR LF too
     const wchar_t* section;
     const wchar_t* key;
     const wchar_t* read;  // what is read before the change; nullptr: missing
-    const char* after;   // the file once the value "fullscreen" is written
+    const char* after;    // the file once the value "fullscreen" is written
 };
 
+// clang-format off
 const EditCase kEditCases[] = {
     {"the value alone changes",
      "[Display]\nMode=windowed\nAspect=keep\n", L"Display", L"Mode", L"windowed",
@@ -97,6 +98,7 @@ const EditCase kEditCases[] = {
      "[Player]\nName=\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0 \xF0\x9F\x98\x80\n", L"Player", L"Name",
      L"\u0414\u0438\u043c\u0430 \U0001F600", "[Player]\nName=fullscreen\n"},
 };
+// clang-format on
 
 std::string bytes_of(const std::wstring& section, const std::wstring& key, const std::string& file)
 {
@@ -182,10 +184,12 @@ TEST(ini_file, names_and_values_a_profile_file_cannot_hold_are_refused)
     const std::string file = "[Display]\r\nMode=windowed\r\n";
     const struct {
         const wchar_t *section, *key, *value;
+        // clang-format off
     } refused[] = {
         {L"Display", L"Mode", L"a\r\nMode=b"}, {L"Display", L"Mode", L" padded "}, {L"Dis]play", L"Mode", L"x"},
         {L"Display", L"Mo=de", L"x"},          {L"", L"Mode", L"x"},               {L"Display", L"", L"x"},
         {L"Display", L";Mode", L"x"},          {L"Display", L" Mode", L"x"},        {L"Disp\nlay", L"Mode", L"x"},
     };
+    // clang-format on
     for (const auto& r : refused) EXPECT_FALSE(ini_edit(file, r.section, r.key, r.value, edit)) << narrow(r.key);
 }

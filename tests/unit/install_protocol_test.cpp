@@ -40,6 +40,7 @@ TEST(protocol, each_line_form_changes_the_record_as_the_installer_means_it)
 {
     const std::wstring long_id_line = L"@step 1 2 " + kLongId + L" Named";
     const std::wstring long_id_name = std::wstring(7, L'i') + L" Named";
+    // clang-format off
     const ProtocolCase cases[] = {
         // line                                          step steps name        done total started error  log
         {L"@step 3 7 extract Extracting the package",    3, 7, L"Extracting the package", 0, 0, 900, L"earlier", {L"before"}},
@@ -73,6 +74,7 @@ TEST(protocol, each_line_form_changes_the_record_as_the_installer_means_it)
         {L" @ not a directive",                          2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before", L" @ not a directive"}},
         {L"step 3 7 a b",                                2, 5, L"Old step", 5, 10, 100, L"earlier", {L"before", L"step 3 7 a b"}},
     };
+    // clang-format on
     for (const ProtocolCase& c : cases) {
         SCOPED_TRACE(narrow(c.line));
         InstallRecord r;
@@ -195,7 +197,9 @@ TEST(line_splitting, the_bound_never_cuts_a_character_in_half)
 TEST(widen, malformed_utf8_becomes_replacement_characters_and_empty_stays_empty)
 {
     EXPECT_EQ(widen(""), L"");
-    EXPECT_EQ(widen("a\xFF" "b"), L"a\uFFFDb");
+    EXPECT_EQ(widen("a\xFF"
+                    "b"),
+              L"a\uFFFDb");
     EXPECT_EQ(widen(std::string("a\0b", 3)), std::wstring(L"a\0b", 3));
 }
 
@@ -227,6 +231,7 @@ TEST(progress_figures, the_run_bar_counts_finished_steps_plus_the_current_share)
         int32_t step, steps;
         double done, total;
         float f;
+        // clang-format off
     } cases[] = {
         {0, 0, 0, 0, 0.0f},      // right after a start
         {1, 4, 0, 0, 0.0f},      // step 1 at 0 %
@@ -242,6 +247,7 @@ TEST(progress_figures, the_run_bar_counts_finished_steps_plus_the_current_share)
         {INT32_MAX, INT32_MAX, 1, 1e308, 1.0f},
         {2, 4, 1, 1e308, 0.25f},                    // a total far beyond what is done
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(run_fraction(c.step, c.steps, c.done, c.total), c.f) << c.step << "/" << c.steps;
     EXPECT_FLOAT_EQ(step_fraction(2097152, 8388608), 0.25f);
@@ -323,7 +329,8 @@ TEST(result_text, every_exit_code_has_its_base_text_then_the_error_then_the_log_
     const std::wstring logs = L"\nThe details are in Logs (install.log).";
     EXPECT_EQ(failure_text(4, L"Timed out"),
               L"A download failed (the PS3 firmware from Sony, or the build tools). Check your internet connection and "
-              L"try again.\nTimed out" + logs);
+              L"try again.\nTimed out" +
+                  logs);
     EXPECT_EQ(failure_text(2, L""), L"The installation stopped." + logs);
     EXPECT_EQ(failure_text(4294967295u, L""), L"The installation stopped." + logs);
     EXPECT_EQ(failure_text(6, L"x"), L"The installation stopped.\nx" + logs);

@@ -62,7 +62,7 @@ void take_result()
 
 // The runner and the flow start from the launcher as it starts.
 class runner : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset_launcher_state(); }
     // Starts a run with neither a package nor a DLC, as Verify does.
     static bool start_plain_run()
@@ -118,23 +118,22 @@ TEST_F(runner, the_virtual_environment_stands_in_when_the_bundled_python_is_miss
 
 TEST_F(runner, output_split_at_odd_places_arrives_as_whole_lines)
 {
-    Release rel(
-        "say @step 1 3 unpack Unpacking the package\n"
-        "part @progress 1048\n"
-        "sleep 100\n"
-        "crlf 576 8388608\n"
-        "part caf\n"
-        "hex c3\n"
-        "sleep 100\n"
-        "hex a9 20 e2 9c 93 0d 0a\n"
-        "hex 61 0d 0d 0a\n"
-        "hex ff fe 00 41 0a\n"
-        "long 3000000 y\n"
-        "crlf \n"
-        "say last line\n"
-        "say @error Out of space\n"
-        "part never ended\n"
-        "exit 4\n");
+    Release rel("say @step 1 3 unpack Unpacking the package\n"
+                "part @progress 1048\n"
+                "sleep 100\n"
+                "crlf 576 8388608\n"
+                "part caf\n"
+                "hex c3\n"
+                "sleep 100\n"
+                "hex a9 20 e2 9c 93 0d 0a\n"
+                "hex 61 0d 0d 0a\n"
+                "hex ff fe 00 41 0a\n"
+                "long 3000000 y\n"
+                "crlf \n"
+                "say last line\n"
+                "say @error Out of space\n"
+                "part never ended\n"
+                "exit 4\n");
     std::wstring error;
     ASSERT_TRUE(start_install(L"", error, L""));
     EXPECT_EQ(wait_for_install_end(), 4u);
@@ -394,6 +393,7 @@ TEST_F(flow, a_run_asked_for_while_one_goes_brings_back_its_progress_instead_of_
 
 TEST_F(flow, install_verify_and_add_dlc_are_refused_while_an_update_runs)
 {
+    // clang-format off
     Release rel("exit 0\n");
     write_file(rel.dir / L"game.pkg", "PKG");
     write_package_path(rel.dir / L"game.pkg");
@@ -426,6 +426,7 @@ TEST_F(flow, install_verify_and_add_dlc_are_refused_while_an_update_runs)
     EXPECT_EQ(g_mode, Mode::Installing) << "with the update over, Install runs";
     wait_for_install_end();
     poll_install();
+    // clang-format on
 }
 
 TEST_F(flow, the_progress_title_tells_a_dlc_run_from_an_installation)

@@ -15,7 +15,7 @@
 #include <memory>
 
 class menu : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         start_menu_in(dir.path());
@@ -106,7 +106,8 @@ TEST_F(menu, a_rebuild_keeps_the_current_category_with_its_first_item_selected)
 
 TEST_F(menu, value_texts_of_settings_about_and_fixed_items)
 {
-    EXPECT_EQ(item(L"Settings", L"Screen").value(), L"Windowed   \u00B7   F11 or Alt+Enter also switches it in the game.");
+    EXPECT_EQ(item(L"Settings", L"Screen").value(),
+              L"Windowed   \u00B7   F11 or Alt+Enter also switches it in the game.");
     EXPECT_EQ(item(L"System", L"About").value(), L"Duskmarrow Cellforge v0.0.7. Windows only.");
     EXPECT_EQ(item(L"System", L"Game folder").value(), dir.path());
     EXPECT_EQ(item(L"System", L"Support the project").value(), L"github.com/sponsors/jvarden");
@@ -129,7 +130,8 @@ TEST_F(menu, about_and_controls_open_three_line_messages)
     item(L"Settings", L"Controls").action();
     EXPECT_EQ(g_msg_title, L"Controls");
     EXPECT_EQ(std::count(g_msg_text.begin(), g_msg_text.end(), L'\n'), 2);
-    EXPECT_EQ(g_msg_text.substr(g_msg_text.rfind(L'\n') + 1), L"In the game: F1 settings, F11 or Alt+Enter fullscreen.");
+    EXPECT_EQ(g_msg_text.substr(g_msg_text.rfind(L'\n') + 1),
+              L"In the game: F1 settings, F11 or Alt+Enter fullscreen.");
 }
 
 // ---------------------------------------------------------------------------
@@ -138,24 +140,34 @@ TEST_F(menu, about_and_controls_open_three_line_messages)
 
 // Three categories of 2, 0 and 3 items; Select on an item counts its runs.
 class menu_keys : public menu {
-protected:
+  protected:
     void SetUp() override
     {
         menu::SetUp();
-        auto counted = [this](int n) { return Item{L"item", L'x', [] { return std::wstring(); }, [this, n] { runs[n]++; }}; };
-        g_cats = {{L"A", L'a', {counted(0), counted(1)}}, {L"B", L'b', {}}, {L"C", L'c', {counted(2), counted(3), counted(4)}}};
+        auto counted = [this](int n) {
+            return Item{L"item", L'x', [] { return std::wstring(); }, [this, n] { runs[n]++; }};
+        };
+        g_cats = {{L"A", L'a', {counted(0), counted(1)}},
+                  {L"B", L'b', {}},
+                  {L"C", L'c', {counted(2), counted(3), counted(4)}}};
     }
     int runs[5] = {};
 };
 
 TEST_F(menu_keys, arrows_move_without_wrapping_and_back_jumps_to_the_first_item)
 {
-    struct Case { int cat, sel; Key key; int cat_after, sel_after; };
+    struct Case {
+        int cat, sel;
+        Key key;
+        int cat_after, sel_after;
+    };
+    // clang-format off
     const Case cases[] = {
         {0, 0, Key::Left, 0, 0},   {0, 0, Key::Right, 1, 0},  {2, 1, Key::Right, 2, 1}, {2, 1, Key::Left, 1, 1},
         {0, 0, Key::Up, 0, 0},     {0, 0, Key::Down, 0, 1},   {0, 1, Key::Down, 0, 1},  {2, 2, Key::Up, 2, 1},
         {2, 2, Key::Back, 2, 0},   {2, 0, Key::Back, 2, 0},   {1, 0, Key::Down, 1, 0},  {1, 0, Key::Up, 1, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         g_cat = c.cat;
         for (Category& k : g_cats) k.sel = 0;
@@ -206,7 +218,10 @@ TEST_F(menu_keys, an_action_that_rebuilds_the_menu_is_safe)
 
 TEST_F(menu, a_message_closes_on_select_or_back_only)
 {
-    const struct { Key key; Mode after; } cases[] = {
+    const struct {
+        Key key;
+        Mode after;
+    } cases[] = {
         {Key::Left, Mode::Message}, {Key::Right, Mode::Message}, {Key::Up, Mode::Message},
         {Key::Down, Mode::Message}, {Key::Select, Mode::Menu},   {Key::Back, Mode::Menu},
     };
@@ -230,7 +245,10 @@ TEST_F(menu, confirm_yes_runs_its_action_after_closing_and_no_only_closes)
     EXPECT_EQ(g_mode, Mode::Menu);
     EXPECT_EQ(yes, 0);
 
-    confirm(L"Q?", L"text", [&] { yes++; EXPECT_EQ(g_mode, Mode::Menu) << "the dialog is closed before Yes runs"; });
+    confirm(L"Q?", L"text", [&] {
+        yes++;
+        EXPECT_EQ(g_mode, Mode::Menu) << "the dialog is closed before Yes runs";
+    });
     on_key(Key::Select);
     EXPECT_EQ(yes, 1);
     EXPECT_EQ(g_mode, Mode::Menu);
@@ -276,7 +294,10 @@ TEST_F(menu, a_dialog_closed_while_an_update_runs_returns_to_the_update_panel)
     on_key(Key::Back);
     EXPECT_EQ(g_mode, Mode::Updating);
     Mode during_yes = Mode::Menu;
-    confirm(L"Q?", L"text", [&] { yes++; during_yes = g_mode; });
+    confirm(L"Q?", L"text", [&] {
+        yes++;
+        during_yes = g_mode;
+    });
     on_key(Key::Select);
     EXPECT_EQ(yes, 1);
     EXPECT_EQ(during_yes, Mode::Updating);
@@ -327,12 +348,19 @@ TEST_F(menu, the_picker_moves_within_its_choices_and_left_or_back_close_without_
     // Window size has four choices
     const int32_t window_size = setting_position(L"WindowSize");
     ASSERT_EQ(g_settings[window_size].choices.size(), 4u);
-    struct Case { int start; Key key; int sel_after; Mode mode_after; };
+    struct Case {
+        int start;
+        Key key;
+        int sel_after;
+        Mode mode_after;
+    };
+    // clang-format off
     const Case cases[] = {
         {0, Key::Up, 0, Mode::Choice},   {0, Key::Down, 1, Mode::Choice}, {3, Key::Down, 3, Mode::Choice},
         {2, Key::Up, 1, Mode::Choice},   {2, Key::Right, 2, Mode::Choice}, {2, Key::Left, 2, Mode::Menu},
         {2, Key::Back, 2, Mode::Menu},
     };
+    // clang-format on
     for (const Case& c : cases) {
         open_choice(window_size);
         g_choice_sel = c.start;
@@ -361,7 +389,8 @@ TEST_F(menu, the_picker_stores_into_config_ini_and_the_value_text_shows_it_next)
     on_key(Key::Select);
     EXPECT_EQ(g_mode, Mode::Menu) << "no Saved message for a setting the game takes at once";
     EXPECT_NE(read_file(dir / L"config.ini").find("Mode=fullscreen"), std::string::npos);
-    EXPECT_EQ(item(L"Settings", L"Screen").value(), L"Fullscreen   \u00B7   F11 or Alt+Enter also switches it in the game.");
+    EXPECT_EQ(item(L"Settings", L"Screen").value(),
+              L"Fullscreen   \u00B7   F11 or Alt+Enter also switches it in the game.");
 }
 
 // ---------------------------------------------------------------------------
@@ -402,12 +431,16 @@ TEST_F(menu, a_click_on_a_box_drawn_for_another_category_or_a_row_not_there_is_i
     ASSERT_EQ(g_cats[dlc].items.size(), 1u);
     ASSERT_GE(g_cats[settings].items.size(), 6u);
     g_hits.clear();
-    for (int i = 0; i < (int)g_cats.size(); i++) g_hits.push_back({110.0f + 160 * i, 170, 230.0f + 160 * i, 266, i, -1});
+    for (int i = 0; i < (int)g_cats.size(); i++)
+        g_hits.push_back({110.0f + 160 * i, 170, 230.0f + 160 * i, 266, i, -1});
     for (int j = 0; j < (int)g_cats[settings].items.size(); j++)
         g_hits.push_back({278, 300.0f + 62 * j, 1080, 352.0f + 62 * j, settings, j});
     g_hits.push_back({0, 0, 40, 40, (int)g_cats.size() + 2, -1});  // a tab of a category the menu does not have
     g_hits.push_back({0, 50, 40, 90, dlc, 5});                     // a row DLC does not have
-    struct Case { float x, y; const char* what; };
+    struct Case {
+        float x, y;
+        const char* what;
+    };
     const Case ignored[] = {
         {600, 300 + 62 * 5 + 20, "Settings' sixth row"},
         {600, 300 + 20, "Settings' first row, where DLC's row is drawn next"},
@@ -435,7 +468,11 @@ TEST_F(menu, a_click_on_a_box_drawn_for_another_category_or_a_row_not_there_is_i
 
 TEST(client_to_logical, pixels_go_through_the_targets_dpi_and_the_letterbox)
 {
-    struct Case { int x, y; float dpi, w, h, s, lx, ly; };
+    struct Case {
+        int x, y;
+        float dpi, w, h, s, lx, ly;
+    };
+    // clang-format off
     const Case cases[] = {
         {640, 360, 96, 1280, 720, 1, 640, 360},       // 100 %: pixels are layout units
         {750, 480, 144, 1280, 720, 1, 500, 320},      // 150 % on a 1920 x 1080 client
@@ -446,6 +483,7 @@ TEST(client_to_logical, pixels_go_through_the_targets_dpi_and_the_letterbox)
         {1280, 1080, 96, 2560, 1440, 2, 640, 540},    // scaled up twice
         {640, 200, 96, 1280, 1120, 1, 640, 0},        // a tall window: bands above and below
     };
+    // clang-format on
     for (const Case& c : cases) {
         D2D1_POINT_2F p = client_to_logical(c.x, c.y, c.dpi, c.w, c.h, c.s);
         EXPECT_NEAR(p.x, c.lx, 1e-3) << c.x << "," << c.y << " at " << c.dpi;
@@ -459,10 +497,13 @@ TEST(client_to_logical, pixels_go_through_the_targets_dpi_and_the_letterbox)
 
 TEST(frame_layout, items_at_rest_sit_at_their_rows_and_categories_fade_with_distance)
 {
-    const struct { float d, top; } rows[] = {{0, 300}, {1, 396}, {2, 458}, {3, 520}, {-1, 96}, {-2, 34}, {-3, -28},
-                                             {0.5f, 365}, {-0.5f, 198}};
+    const struct {
+        float d, top;
+    } rows[] = {{0, 300}, {1, 396}, {2, 458}, {3, 520}, {-1, 96}, {-2, 34}, {-3, -28}, {0.5f, 365}, {-0.5f, 198}};
     for (const auto& r : rows) EXPECT_NEAR(item_top(r.d), r.top, 1e-3) << r.d;
-    const struct { float d, alpha; } fades[] = {{0, 1}, {1, 0.45f}, {-1, 0.45f}, {2, 0.45f / 1.4f}, {0.5f, 0.725f}};
+    const struct {
+        float d, alpha;
+    } fades[] = {{0, 1}, {1, 0.45f}, {-1, 0.45f}, {2, 0.45f / 1.4f}, {0.5f, 0.725f}};
     for (const auto& f : fades) EXPECT_NEAR(category_alpha(f.d), f.alpha, 1e-5) << f.d;
 }
 
@@ -473,7 +514,10 @@ TEST(frame_layout, easing_takes_a_share_of_the_distance_and_snaps_within_0_002)
     EXPECT_EQ(ease_toward(0.999f, 1, 0.2f), 1.0f) << "under 0.002 from the target snaps";
     float p = 0;
     int frames = 0;
-    while (p != 1.0f && frames < 100) { p = ease_toward(p, 1, 0.2f); frames++; }
+    while (p != 1.0f && frames < 100) {
+        p = ease_toward(p, 1, 0.2f);
+        frames++;
+    }
     EXPECT_EQ(p, 1.0f);
     EXPECT_GT(frames, 5) << "the bar slides over several frames";
 }
@@ -486,7 +530,10 @@ TEST(frame_layout, the_clock_reads_day_month_then_time)
     t.wHour = 9;
     t.wMinute = 7;
     EXPECT_EQ(clock_text(t), L"05/03  09:07");
-    t.wDay = 31; t.wMonth = 12; t.wHour = 23; t.wMinute = 59;
+    t.wDay = 31;
+    t.wMonth = 12;
+    t.wHour = 23;
+    t.wMinute = 59;
     EXPECT_EQ(clock_text(t), L"31/12  23:59");
 }
 

@@ -12,6 +12,7 @@ TEST(pacing_floor, a_fast_frame_sleeps_out_its_interval_and_a_slow_one_not_at_al
         double hz;
         int64_t sleep_us;
         const char* what;
+        // clang-format off
     } cases[] = {
         // frame   refresh   sleep   case
         {2000,     60,       14666,  "60 Hz, a fast frame"},
@@ -31,6 +32,7 @@ TEST(pacing_floor, a_fast_frame_sleeps_out_its_interval_and_a_slow_one_not_at_al
         {0,        60,       16666,  "a frame of no time at all"},
         {-50,      60,       16666,  "a clock that stepped back counts as no time"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(pacing_sleep_us(c.frame_us, c.hz), c.sleep_us) << c.what;
 }
 
@@ -55,6 +57,7 @@ TEST(pacing_floor, the_loop_sleeps_after_a_pass_by_the_clock_from_the_pass_start
         int64_t pass_us;
         std::vector<int64_t> sleeps;
         const char* what;
+        // clang-format off
     } cases[] = {
         {60,  3000,  {13666}, "a 3 ms pass on a 60 Hz display"},
         {144, 3000,  {3944},  "a 3 ms pass on a 144 Hz display"},
@@ -62,6 +65,7 @@ TEST(pacing_floor, the_loop_sleeps_after_a_pass_by_the_clock_from_the_pass_start
         {60,  16600, {0},     "a pass whose present waited"},
         {0,   1000,  {15666}, "a 1 ms pass on a display of unknown rate"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         g_hz = c.hz;
         g_sleeps.clear();

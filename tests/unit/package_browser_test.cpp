@@ -63,7 +63,9 @@ TEST(package_browser_rows, once_moved_the_highlight_stays_on_its_row_or_on_other
 
 TEST(package_browser_rows, the_list_scrolls_just_enough_to_keep_the_highlight_in_view)
 {
-    const struct { int32_t first, sel, count, visible, expect; } cases[] = {
+    const struct {
+        int32_t first, sel, count, visible, expect;
+    } cases[] = {
         {0, 0, 3, 8, 0},    // shorter than the panel: never scrolls
         {0, 7, 12, 8, 0},   // the last row in view
         {0, 8, 12, 8, 1},   // one past it: one step
@@ -84,6 +86,7 @@ TEST(package_browser_rows, a_row_reads_its_folder_and_size)
 
 TEST(package_browser_rows, the_panel_grows_with_its_rows_up_to_eight_and_leaves_room_for_its_status)
 {
+    // clang-format off
     const struct { int rows; bool searching; int visible; float status; float top; float h; } cases[] = {
         {0, true, 0, 30, 277, 166},      // looking, nothing yet
         {0, false, 0, 76, 254, 212},     // nothing found: the text above Other location
@@ -98,6 +101,7 @@ TEST(package_browser_rows, the_panel_grows_with_its_rows_up_to_eight_and_leaves_
         EXPECT_FLOAT_EQ(l.top, c.top) << c.rows;
         EXPECT_FLOAT_EQ(l.h, c.h) << c.rows;
     }
+    // clang-format on
 }
 
 // ---------------------------------------------------------------------------
@@ -105,7 +109,7 @@ TEST(package_browser_rows, the_panel_grows_with_its_rows_up_to_eight_and_leaves_
 // ---------------------------------------------------------------------------
 
 class browser : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { prepare_window_and_drawing(); }
     void SetUp() override
     {
@@ -312,7 +316,10 @@ TEST_F(browser, the_controllers_directions_move_and_left_closes_while_a_and_b_ar
     EXPECT_EQ(read_package_path(), b);
 }
 
-static std::vector<SearchRoot> release_downloads(const std::wstring& release) { return {{release + L"\\Downloads", 2}}; }
+static std::vector<SearchRoot> release_downloads(const std::wstring& release)
+{
+    return {{release + L"\\Downloads", 2}};
+}
 
 class package_browser_search : public fresh_launcher {};
 

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
-static std::vector<FoundPackage> search(const std::vector<SearchRoot>& roots, const std::wstring& pattern = L"*.pkg",
-                                        SearchBounds bounds = kSearchBounds, SearchStats* stats = nullptr,
-                                        SearchClock clock = [] { return (uint32_t)GetTickCount(); })
+static std::vector<FoundPackage> search(
+    const std::vector<SearchRoot>& roots, const std::wstring& pattern = L"*.pkg", SearchBounds bounds = kSearchBounds,
+    SearchStats* stats = nullptr, SearchClock clock = [] { return (uint32_t)GetTickCount(); })
 {
     std::vector<FoundPackage> found;
     SearchStats s = search_packages(roots, pattern, bounds, clock, [&](const FoundPackage& p) { found.push_back(p); });
@@ -65,7 +65,11 @@ static bool make_folder_link(const std::wstring& link, const std::wstring& targe
 
 TEST(package_search, names_match_the_patterns_entries_in_any_case_and_nothing_else)
 {
-    const struct { const wchar_t* name; const wchar_t* pattern; bool match; } cases[] = {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* pattern;
+        bool match;
+    } cases[] = {
         {L"Duskmarrow.pkg", L"*.pkg", true},
         {L"DUSKMARROW.PKG", L"*.pkg", true},
         {L"extra.zip", L"*.zip;*.pkg", true},
@@ -82,7 +86,10 @@ TEST(package_search, names_match_the_patterns_entries_in_any_case_and_nothing_el
 
 TEST(package_search, sizes_read_in_the_largest_unit_that_fits)
 {
-    const struct { uint64_t bytes; const wchar_t* text; } cases[] = {
+    const struct {
+        uint64_t bytes;
+        const wchar_t* text;
+    } cases[] = {
         {0, L"0 bytes"},
         {1023, L"1023 bytes"},
         {4096, L"4 KB"},
@@ -104,7 +111,10 @@ TEST(package_search, looks_as_many_levels_down_as_the_root_says)
     write_file(r + L"\\l1\\b.pkg", "P");
     write_file(r + L"\\l1\\l2\\c.pkg", "P");
     write_file(r + L"\\l1\\l2\\l3\\d.pkg", "P");
-    const struct { int depth; std::vector<std::wstring> found; } cases[] = {
+    const struct {
+        int depth;
+        std::vector<std::wstring> found;
+    } cases[] = {
         {0, {L"a.pkg"}},
         {1, {L"a.pkg", L"b.pkg"}},
         {2, {L"a.pkg", L"b.pkg", L"c.pkg"}},
@@ -130,7 +140,10 @@ TEST(package_search, a_found_file_carries_its_folder_size_and_time_and_folders_n
 TEST(package_search, rows_sort_newest_first_and_files_of_the_same_time_by_name)
 {
     TempDir dir;
-    const struct { const wchar_t* name; uint64_t written; } files[] = {
+    const struct {
+        const wchar_t* name;
+        uint64_t written;
+    } files[] = {
         {L"old.pkg", 130000000000000000ull},
         {L"new.pkg", 133000000000000000ull},
         {L"b-same.pkg", 131000000000000000ull},
@@ -182,7 +195,8 @@ TEST(package_search, a_missing_root_is_passed_over)
 {
     TempDir dir;
     write_file(dir / L"here.pkg", "P");
-    EXPECT_EQ(names(search({{dir / L"missing", 2}, {L"", 1}, {dir.path(), 0}})), std::vector<std::wstring>{L"here.pkg"});
+    EXPECT_EQ(names(search({{dir / L"missing", 2}, {L"", 1}, {dir.path(), 0}})),
+              std::vector<std::wstring>{L"here.pkg"});
 }
 
 TEST(package_search, the_folder_bound_counts_folders_over_all_roots_and_stops_there)
@@ -193,7 +207,11 @@ TEST(package_search, the_folder_bound_counts_folders_over_all_roots_and_stops_th
     write_file(one + L"\\sub\\2.pkg", "P");
     write_file(two + L"\\3.pkg", "P");
     write_file(two + L"\\sub\\4.pkg", "P");
-    const struct { uint32_t folders; std::vector<std::wstring> found; bool cut; } cases[] = {
+    const struct {
+        uint32_t folders;
+        std::vector<std::wstring> found;
+        bool cut;
+    } cases[] = {
         {1, {L"1.pkg"}, true},
         {3, {L"1.pkg", L"2.pkg", L"3.pkg"}, true},
         {4, {L"1.pkg", L"2.pkg", L"3.pkg", L"4.pkg"}, false},
@@ -212,7 +230,8 @@ static uint32_t g_fake_now = 0;
 TEST(package_search, the_time_bound_stops_the_walk_at_the_next_folder)
 {
     TempDir dir;
-    for (int i = 0; i < 6; i++) write_file(dir / (L"f" + std::to_wstring(i) + L"\\x" + std::to_wstring(i) + L".pkg"), "P");
+    for (int i = 0; i < 6; i++)
+        write_file(dir / (L"f" + std::to_wstring(i) + L"\\x" + std::to_wstring(i) + L".pkg"), "P");
     g_fake_now = 0;
     // every look at the clock is 100 ms later
     SearchClock clock = [] { return g_fake_now += 100; };
@@ -229,9 +248,9 @@ TEST(package_search, a_search_that_is_no_longer_wanted_stops)
     write_file(dir / L"b\\2.pkg", "P");
     int asked = 0;
     std::vector<FoundPackage> found;
-    SearchStats stats = search_packages({{dir.path(), 1}}, L"*.pkg", kSearchBounds, [] { return (uint32_t)GetTickCount(); },
-                                        [&](const FoundPackage& p) { found.push_back(p); },
-                                        [&] { return ++asked < 2; });
+    SearchStats stats = search_packages(
+        {{dir.path(), 1}}, L"*.pkg", kSearchBounds, [] { return (uint32_t)GetTickCount(); },
+        [&](const FoundPackage& p) { found.push_back(p); }, [&] { return ++asked < 2; });
     EXPECT_EQ(stats.folders, 1u);
     EXPECT_TRUE(found.empty());
 }

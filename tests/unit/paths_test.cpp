@@ -5,7 +5,11 @@
 
 TEST(paths, parent_dir_and_base_name_split_at_the_last_separator)
 {
-    struct Case { const wchar_t* path; const wchar_t* parent; const wchar_t* base; };
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* parent;
+        const wchar_t* base;
+    };
     const Case cases[] = {
         {L"C:\\a\\b.exe", L"C:\\a", L"b.exe"},
         {L"C:\\a\\", L"C:\\a", L""},

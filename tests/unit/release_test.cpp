@@ -9,7 +9,13 @@
 
 TEST(json_str, reads_the_first_string_member_of_that_name_at_or_after_start)
 {
-    struct Case { const char* text; const char* key; size_t start; const char* value; size_t at; };
+    struct Case {
+        const char* text;
+        const char* key;
+        size_t start;
+        const char* value;
+        size_t at;
+    };
     const size_t none = 999;
     const Case cases[] = {
         {R"({"tag_name": "v0.0.8"})", "tag_name", 0, "v0.0.8", 13},
@@ -36,13 +42,18 @@ TEST(json_str, reads_the_first_string_member_of_that_name_at_or_after_start)
 
 TEST(versions, a_tag_reads_as_major_minor_patch_in_one_number)
 {
-    struct Case { const wchar_t* text; int32_t number; };
+    struct Case {
+        const wchar_t* text;
+        int32_t number;
+    };
+    // clang-format off
     const Case cases[] = {
         {L"v0.0.7", 7},      {L"0.0.7", 7},       {L"v0.0.10", 10},     {L"v0.1.0", 100},
         {L"v1.2.3", 10203},  {L"V2", 20000},      {L"", 0},             {L"vv0.0.7", 0},
         {L"v0.0.100", 100},  {L"v0.3.105", 405},  {L"v 1. 2", 10200},   {L"v-1.0.0", -10000},
         {L"v1..3", 10000},   {L"v1.2.3-rc1", 10203}, {L"v1.2.3.4", 10203}, {L"release", 0},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(version_number(c.text), c.number) << narrow(c.text);
 }
 
@@ -52,7 +63,10 @@ TEST(versions, the_installed_version_is_version_txt_with_a_v_and_its_line_end_dr
     use_root(root.path());
     EXPECT_EQ(version_text(), L"");
     EXPECT_EQ(check_value_text(), L"Installed: . Your saves, settings and DLC are kept.");
-    struct Case { const char* file; const wchar_t* text; };
+    struct Case {
+        const char* file;
+        const wchar_t* text;
+    };
     const Case cases[] = {
         {"0.0.7", L"v0.0.7"}, {"0.0.7 \r\n", L"v0.0.7"}, {"0.0.7\n\n", L"v0.0.7"},
         {" \r\n", L""},       {"v0.0.7", L"vv0.0.7"},    {"0.0.7\tx", L"v0.0.7\tx"},
@@ -69,7 +83,12 @@ TEST(versions, version_txt_with_a_byte_order_mark_reads_as_without_it)
 {
     TempDir root;
     use_root(root.path());
-    struct Case { std::string file; const wchar_t* text; int32_t number; };
+    struct Case {
+        std::string file;
+        const wchar_t* text;
+        int32_t number;
+    };
+    // clang-format off
     const Case cases[] = {
         {"\xEF\xBB\xBF" "0.0.8\r\n", L"v0.0.8", 8},
         {std::string("\xFF\xFE" "0\0.\0" "0\0.\0" "9\0\r\0\n\0", 16), L"v0.0.9", 9},
@@ -77,6 +96,7 @@ TEST(versions, version_txt_with_a_byte_order_mark_reads_as_without_it)
         {"\xFF\xFE", L"", 0},
         {std::string("\xFF\xFE" "1\0.\0" "2\0" "3", 9), L"v1.2", 10200},  // a stray last byte is dropped
     };
+    // clang-format on
     for (const Case& c : cases) {
         write_file(root / L"version.txt", c.file);
         EXPECT_EQ(version_text(), c.text) << c.number;
@@ -122,7 +142,8 @@ static std::string release_answer(const std::string& windows_digest, const std::
       "uploader": {"login": "jvarden", "id": 4711, "digest": "sha256:uploader"},
       "content_type": "application/zip",
       "size": 123456,
-      "digest": )json" + windows_digest + R"json(,
+      "digest": )json" +
+           windows_digest + R"json(,
       "download_count": 3,
       "browser_download_url": "https://github.com/jvarden/DuskCellforge/releases/download/v0.0.8/DuskCellforge-v0.0.8-windows-x64.zip"
     },
@@ -133,7 +154,8 @@ static std::string release_answer(const std::string& windows_digest, const std::
     }
   ],
   "tarball_url": "https://api.github.com/repos/jvarden/DuskCellforge/tarball/v0.0.8",
-  "body": ")json" + body + R"json("
+  "body": ")json" +
+           body + R"json("
 })json";
 }
 
@@ -141,7 +163,8 @@ TEST(release_answer, the_windows_package_and_its_own_digest_are_picked)
 {
     ReleaseAnswer r = read_release(release_answer("\"sha256:bbbb\"", "Fixes.\\r\\n- \\\"Quoted\\\""));
     EXPECT_EQ(r.tag, "v0.0.8");
-    EXPECT_EQ(r.url, "https://github.com/jvarden/DuskCellforge/releases/download/v0.0.8/DuskCellforge-v0.0.8-windows-x64.zip");
+    EXPECT_EQ(r.url,
+              "https://github.com/jvarden/DuskCellforge/releases/download/v0.0.8/DuskCellforge-v0.0.8-windows-x64.zip");
     EXPECT_EQ(r.digest, "sha256:bbbb");
     EXPECT_EQ(r.notes, "Fixes.\r\n- \"Quoted\"");
 }
@@ -155,9 +178,10 @@ TEST(release_answer, a_package_without_a_digest_of_its_own_gets_none)
 
 TEST(release_answer, a_digest_after_the_url_in_the_same_asset_counts)
 {
-    const char* answer = R"({"tag_name":"v1.0.0","assets":[{"name":"a","digest":"sha256:1111",)"
-                         R"("browser_download_url":"https://h/a.zip"},{"browser_download_url":)"
-                         R"("https://h/DuskCellforge-v1.0.0-windows-x64.zip","label":"x\"}{","digest":"sha256:2222"}]})";
+    const char* answer =
+        R"({"tag_name":"v1.0.0","assets":[{"name":"a","digest":"sha256:1111",)"
+        R"("browser_download_url":"https://h/a.zip"},{"browser_download_url":)"
+        R"("https://h/DuskCellforge-v1.0.0-windows-x64.zip","label":"x\"}{","digest":"sha256:2222"}]})";
     ReleaseAnswer r = read_release(answer);
     EXPECT_EQ(r.url, "https://h/DuskCellforge-v1.0.0-windows-x64.zip");
     EXPECT_EQ(r.digest, "sha256:2222");
@@ -165,7 +189,10 @@ TEST(release_answer, a_digest_after_the_url_in_the_same_asset_counts)
 
 TEST(release_answer, only_a_url_longer_than_the_exact_ending_is_the_package)
 {
-    struct Case { const char* url; bool package; };
+    struct Case {
+        const char* url;
+        bool package;
+    };
     const Case cases[] = {
         {"https://h/DuskCellforge-v1-windows-x64.zip", true},
         {"x-windows-x64.zip", true},
@@ -175,7 +202,8 @@ TEST(release_answer, only_a_url_longer_than_the_exact_ending_is_the_package)
         {"https://h/DuskCellforge-v1-windows-arm64.zip", false},
     };
     for (const Case& c : cases) {
-        std::string answer = std::string(R"({"tag_name":"v1.0.0","assets":[{"browser_download_url":")") + c.url + "\"}]}";
+        std::string answer =
+            std::string(R"({"tag_name":"v1.0.0","assets":[{"browser_download_url":")") + c.url + "\"}]}";
         EXPECT_EQ(read_release(answer).url, c.package ? c.url : "") << c.url;
     }
     EXPECT_EQ(read_release(release_answer("null", "")).url.empty(), false);
@@ -221,23 +249,53 @@ TEST_F(update_result, a_finished_check_gives_its_message_or_the_offer)
     const wchar_t* zip = L"https://localhost/dl/DuskCellforge-v0.0.8-windows-x64.zip";
     const std::wstring kept = L". Your saves, settings and DLC are kept, and a copy of your saves is made first. The "
                               L"game is then rebuilt where it changed, which takes a few minutes.";
-    struct Case { const char* installed; Posted posted; Mode mode; std::wstring title; std::wstring text; };
+    struct Case {
+        const char* installed;
+        Posted posted;
+        Mode mode;
+        std::wstring title;
+        std::wstring text;
+    };
     const Case cases[] = {
-        {"0.0.7\r\n", {true, L"Checking for updates", L"", L"v0.0.7", zip}, Mode::Message, L"No update",
+        {"0.0.7\r\n",
+         {true, L"Checking for updates", L"", L"v0.0.7", zip},
+         Mode::Message,
+         L"No update",
          L"You have the latest version (v0.0.7)."},
-        {"0.0.7", {true, L"Checking for updates", L"", L"0.0.7", zip}, Mode::Message, L"No update",
+        {"0.0.7",
+         {true, L"Checking for updates", L"", L"0.0.7", zip},
+         Mode::Message,
+         L"No update",
          L"You have the latest version (v0.0.7)."},
-        {"0.0.8", {true, L"Checking for updates", L"", L"v0.0.7", L""}, Mode::Message, L"No update",
+        {"0.0.8",
+         {true, L"Checking for updates", L"", L"v0.0.7", L""},
+         Mode::Message,
+         L"No update",
          L"You have the latest version (v0.0.8)."},
-        {"0.0.7", {true, L"Checking for updates", L"", L"v0.0.8", L""}, Mode::Message, L"Update",
+        {"0.0.7",
+         {true, L"Checking for updates", L"", L"v0.0.8", L""},
+         Mode::Message,
+         L"Update",
          L"Version v0.0.8 is out, but it has no Windows package yet."},
-        {"0.0.9", {true, L"Checking for updates", L"", L"v0.0.10", zip}, Mode::Confirm, L"Update to v0.0.10?",
+        {"0.0.9",
+         {true, L"Checking for updates", L"", L"v0.0.10", zip},
+         Mode::Confirm,
+         L"Update to v0.0.10?",
          L"You have v0.0.9" + kept},
-        {nullptr, {true, L"Checking for updates", L"", L"v0.0.1", zip}, Mode::Confirm, L"Update to v0.0.1?",
+        {nullptr,
+         {true, L"Checking for updates", L"", L"v0.0.1", zip},
+         Mode::Confirm,
+         L"Update to v0.0.1?",
          L"You have " + kept},
-        {"0.0.7", {false, L"Checking for updates", L"The update server answered 404.", L"", L""}, Mode::Message,
-         L"Update", L"The update server answered 404."},
-        {"0.0.7", {false, L"Copying the new version", L"", L"", L""}, Mode::Message, L"Update",
+        {"0.0.7",
+         {false, L"Checking for updates", L"The update server answered 404.", L"", L""},
+         Mode::Message,
+         L"Update",
+         L"The update server answered 404."},
+        {"0.0.7",
+         {false, L"Copying the new version", L"", L"", L""},
+         Mode::Message,
+         L"Update",
          L"The update could not be completed."},
     };
     for (const Case& c : cases) {
@@ -331,7 +389,11 @@ TEST_F(update_refused, neither_a_check_nor_an_update_starts_while_an_installer_r
 
 TEST(update_panel, the_bar_never_runs_past_full_and_amounts_are_whole_binary_megabytes)
 {
-    struct Case { double done, total; float fraction; const wchar_t* amounts; };
+    struct Case {
+        double done, total;
+        float fraction;
+        const wchar_t* amounts;
+    };
     const Case cases[] = {
         {0, 89128960, 0.0f, L"0 MB of 85 MB"},
         {12582912, 89128960, 12582912.0f / 89128960.0f, L"12 MB of 85 MB"},
@@ -348,7 +410,10 @@ TEST(update_panel, the_bar_never_runs_past_full_and_amounts_are_whole_binary_meg
 
 TEST(apply_update, a_tag_from_the_service_cannot_make_the_backup_name_a_path)
 {
-    struct Case { const wchar_t* tag; const wchar_t* safe; };
+    struct Case {
+        const wchar_t* tag;
+        const wchar_t* safe;
+    };
     const Case cases[] = {
         {L"v0.0.8", L"v0.0.8"},
         {L"v1.0.0-rc.1+build", L"v1.0.0-rc.1+build"},

@@ -13,6 +13,7 @@ TEST(content_range, only_a_whole_bytes_range_with_a_known_total_reads)
         const char* header;
         bool ok;
         uint64_t first, last, total;
+        // clang-format off
     } cases[] = {
         {"bytes 100-199/200", true, 100, 199, 200},
         {"bytes 0-0/1", true, 0, 0, 1},
@@ -28,6 +29,7 @@ TEST(content_range, only_a_whole_bytes_range_with_a_known_total_reads)
         {"bytes 1-2/99999999999999999999", false, 0, 0, 0},  // beyond 64 bits
         {"", false, 0, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ContentRange r = read_content_range(c.header);
         EXPECT_EQ(r.ok, c.ok) << c.header;
@@ -45,6 +47,7 @@ TEST(range_answer, a_206_is_appended_only_from_the_byte_asked_for_and_of_the_sam
         uint64_t offset, size;
         const char* range;
         RangeAnswer expect;
+        // clang-format off
     } cases[] = {
         {206, 1000, 5000, "bytes 1000-4999/5000", RangeAnswer::append},
         {206, 1000, 5000, "bytes 1000-1999/5000", RangeAnswer::append},  // less than asked: the rest later
@@ -61,6 +64,7 @@ TEST(range_answer, a_206_is_appended_only_from_the_byte_asked_for_and_of_the_sam
         {500, 0, 0, "", RangeAnswer::refuse},
         {0, 1000, 5000, "", RangeAnswer::refuse},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(judge_range_answer(c.status, c.offset, c.size, c.range), c.expect)
             << c.status << " " << c.offset << " " << c.range;
@@ -103,6 +107,7 @@ TEST(resume_record, a_missing_or_damaged_record_is_not_read)
     struct Case {
         std::string text;
         bool ok;
+        // clang-format off
     } cases[] = {
         {good, true},
         {crlf, true},
@@ -121,6 +126,7 @@ TEST(resume_record, a_missing_or_damaged_record_is_not_read)
         {head + "url=u\nsize=10\nvalidator=v\r\r\nbytes=1\n", false},  // a CR in a field
         {head + "url=u\rv\nsize=10\nvalidator=v\nbytes=1\n", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ResumeRecord r = sample_record();
         r.bytes = 77;

@@ -23,7 +23,7 @@ static std::string utf16le_file(const std::string& bytes)
 }
 
 class settings_file : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         reset_launcher_state();
@@ -79,6 +79,7 @@ TEST_F(settings_file, the_table_holds_the_game_keys_and_the_values_it_reads)
         const wchar_t* key;
         std::vector<std::wstring> values;
         const wchar_t* def;
+        // clang-format off
     } game[] = {
         // section       key             stored values, in the picker's order                 default
         {L"Display",   L"Mode",        {L"windowed", L"fullscreen"},                            L"windowed"},
@@ -90,6 +91,7 @@ TEST_F(settings_file, the_table_holds_the_game_keys_and_the_values_it_reads)
         {L"Interface", L"ShowFps",     {L"0", L"1"},                                            L"0"},
         {L"Interface", L"EscQuits",    {L"0", L"1"},                                            L"0"},
     };
+    // clang-format on
     ASSERT_EQ(g_settings.size(), std::size(game));
     for (size_t i = 0; i < g_settings.size(); i++) {
         const Setting& s = g_settings[i];
@@ -180,9 +182,7 @@ TEST_F(settings_file, junk_files_give_the_defaults_and_stay_untouched)
     for (const std::string& content : files) {
         write_file(dir / L"config.ini", content);
         write_file(g_ini, content);
-        for (const Setting& s : g_settings) {
-            EXPECT_EQ(s.choices[setting_index(s)].first, s.def) << narrow(s.key);
-        }
+        for (const Setting& s : g_settings) { EXPECT_EQ(s.choices[setting_index(s)].first, s.def) << narrow(s.key); }
         EXPECT_TRUE(read_package_path().size() < 2048);
         EXPECT_EQ(config(), content);
         EXPECT_EQ(read_file(g_ini), content);
@@ -202,8 +202,9 @@ TEST_F(settings_file, a_utf16_config_ini_with_a_byte_order_mark_is_read)
 
 TEST_F(settings_file, a_config_ini_with_the_utf8_mark_shows_its_first_section_and_gets_no_second_one)
 {
-    const std::string ini = "\xEF\xBB\xBF[Display]\r\nMode=fullscreen\r\nTitle=\xD0\xA1\xD1\x83\xD0\xBC\xD1\x80\xD0\xB0\xD0\xBA\r\n"
-                            "[Audio]\r\nVolume=70\r\n";
+    const std::string ini =
+        "\xEF\xBB\xBF[Display]\r\nMode=fullscreen\r\nTitle=\xD0\xA1\xD1\x83\xD0\xBC\xD1\x80\xD0\xB0\xD0\xBA\r\n"
+        "[Audio]\r\nVolume=70\r\n";
     write_file(dir / L"config.ini", ini);
     EXPECT_EQ(shown(L"Mode"), L"Fullscreen");
     cfg_set(setting(L"Mode"), L"windowed");
@@ -217,8 +218,9 @@ TEST_F(settings_file, a_config_ini_with_the_utf8_mark_shows_its_first_section_an
 TEST_F(settings_file, writing_a_setting_keeps_utf8_text_elsewhere_byte_for_byte)
 {
     // what a double-byte ANSI code page used to damage: UTF-8 in other keys and comments
-    const std::string ini = "; \xE8\xAE\xBE\xE7\xBD\xAE \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\n[Game]\nSaveName=\xE5\xAD\x98\xE6\xA1\xA3 1\n"
-                            "[Display]\nMode=windowed\nVSync=1\n";
+    const std::string ini =
+        "; \xE8\xAE\xBE\xE7\xBD\xAE \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\n[Game]\nSaveName=\xE5\xAD\x98\xE6\xA1\xA3 1\n"
+        "[Display]\nMode=windowed\nVSync=1\n";
     write_file(dir / L"config.ini", ini);
     cfg_set(setting(L"VSync"), L"0");
     cfg_set(setting(L"Volume"), L"50");
@@ -269,8 +271,9 @@ TEST_F(settings_file, a_config_ini_the_game_holds_open_is_still_written)
 
 TEST_F(settings_file, a_new_launcher_ini_is_utf16_and_keeps_a_path_in_any_script)
 {
-    const std::wstring pkg = L"C:\\Users\\\u0414\u043c\u0438\u0442\u0440\u0438\u0439\\\u30c0\u30a6\u30f3\u30ed\u30fc\u30c9"
-                             L"\\\U0001F3AE Duskmarrow.pkg";
+    const std::wstring pkg =
+        L"C:\\Users\\\u0414\u043c\u0438\u0442\u0440\u0438\u0439\\\u30c0\u30a6\u30f3\u30ed\u30fc\u30c9"
+        L"\\\U0001F3AE Duskmarrow.pkg";
     write_package_path(pkg);
     EXPECT_EQ(read_package_path(), pkg);
     std::string bytes = read_file(g_ini);

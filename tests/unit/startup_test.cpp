@@ -33,7 +33,7 @@ static bool take_show_settings()
 }
 
 class hand_over : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { register_window_class(GetModuleHandleW(nullptr)); }
     void SetUp() override
     {
@@ -47,8 +47,7 @@ protected:
         if (g_hwnd) DestroyWindow(g_hwnd);
         g_hwnd = nullptr;
         MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {}
     }
 };
 
@@ -70,8 +69,10 @@ TEST_F(hand_over, a_settings_start_passes_the_foreground_on_before_it_posts_0x80
 TEST_F(hand_over, a_plain_start_shows_a_hidden_or_minimised_launcher)
 {
     g_hwnd = create_main_window(GetModuleHandleW(nullptr));
-    const struct { int show; const char* what; } cases[] = {
-        {SW_HIDE, "hidden"}, {SW_MINIMIZE, "minimised"}, {SW_SHOWNORMAL, "shown"}};
+    const struct {
+        int show;
+        const char* what;
+    } cases[] = {{SW_HIDE, "hidden"}, {SW_MINIMIZE, "minimised"}, {SW_SHOWNORMAL, "shown"}};
     for (const auto& c : cases) {
         ShowWindow(g_hwnd, SW_SHOWNORMAL);
         ShowWindow(g_hwnd, c.show);
@@ -112,7 +113,10 @@ TEST_F(hand_over, a_second_start_that_never_finds_a_window_gives_up_and_does_not
 
 TEST(start_switches, settings_and_the_start_after_an_update_are_found_in_the_command_line)
 {
-    const struct { const wchar_t* line; bool settings, after_update; } cases[] = {
+    const struct {
+        const wchar_t* line;
+        bool settings, after_update;
+    } cases[] = {
         {L"", false, false},
         {nullptr, false, false},
         {L"--settings", true, false},
@@ -150,8 +154,7 @@ struct HeldFile {
     HANDLE file;
     std::thread releaser;
     HeldFile(const std::wstring& path, DWORD ms)
-        : file(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)),
-          releaser([this, ms] {
+        : file(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)), releaser([this, ms] {
               Sleep(ms);
               CloseHandle(file);
           })
@@ -182,7 +185,7 @@ TEST(old_executable, only_the_start_after_an_update_waits_for_an_old_file_still_
 // ---------------------------------------------------------------------------
 
 class restart : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         reset_launcher_state();
@@ -196,8 +199,7 @@ protected:
         if (g_single) CloseHandle(g_single);
         g_single = nullptr;
         MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {}
     }
     // The mutex is free for a new launcher: creating it finds no other holder.
     static bool mutex_released()

@@ -13,7 +13,7 @@ struct Setting;
 
 // A fresh folder under the temp folder, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -21,7 +21,7 @@ public:
     const std::wstring& path() const { return path_; }
     std::wstring operator/(const std::wstring& rel) const { return path_ + L"\\" + rel; }
 
-private:
+  private:
     std::wstring path_;
 };
 
@@ -53,7 +53,7 @@ void start_menu_in(const std::wstring& root);
 void prepare_window_and_drawing();
 // The fixture of tests that work on those globals and need nothing else set up.
 class fresh_launcher : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset_launcher_state(); }
 };
 

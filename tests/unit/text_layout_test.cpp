@@ -7,7 +7,7 @@
 #include <string>
 
 class kept_layouts : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { create_factories(); }
     void SetUp() override
     {
@@ -41,12 +41,14 @@ TEST_F(kept_layouts, a_changed_text_box_format_or_alignment_is_laid_out_anew)
         IDWriteTextFormat* format;
         float w, h;
         const char* what;
+        // clang-format off
     } changes[] = {
         {L"Screens", f_item,     700, 52, "another text"},
         {L"Screen",  f_item_sel, 700, 52, "another format"},
         {L"Screen",  f_item,     690, 52, "a narrower box"},
         {L"Screen",  f_item,     700, 40, "a lower box"},
     };
+    // clang-format on
     for (const auto& c : changes) {
         IDWriteTextLayout* other = kept_layout(c.text, c.format, c.w, c.h);
         ASSERT_NE(other, nullptr) << c.what;

@@ -16,7 +16,7 @@ static const char* const kNotRelease = "The downloaded package is not a DuskCell
 
 // A game folder with an installed 0.0.7, a launcher and saves.
 class update_apply : public ::testing::Test {
-protected:
+  protected:
     TempDir root;
     std::wstring exe = root / L"DuskLauncher.exe";
     std::wstring error;
@@ -117,12 +117,8 @@ TEST_F(update_apply, a_package_that_is_not_a_release_changes_nothing)
     std::vector<ZipItem> version_is_a_folder = without(release(), "version.txt");
     version_is_a_folder.push_back({"DuskCellforge-0.0.8/version.txt/", ""});
     const std::vector<std::vector<ZipItem>> packages = {
-        release("OtherGame-0.0.8"),
-        release("duskcell-0.0.8"),
-        without(release(), "tools/install.py"),
-        without(release(), "version.txt"),
-        version_is_a_folder,
-        {{"DuskLauncher.exe", "a loose file"}},
+        release("OtherGame-0.0.8"),        release("duskcell-0.0.8"), without(release(), "tools/install.py"),
+        without(release(), "version.txt"), version_is_a_folder,       {{"DuskLauncher.exe", "a loose file"}},
     };
     for (size_t i = 0; i < packages.size(); i++) {
         remove_folder(update_folder());
@@ -252,8 +248,8 @@ static void take_the_next_aside_names(const std::wstring& root, const std::strin
         SYSTEMTIME st;
         FileTimeToSystemTime(&tf, &st);
         wchar_t name[80];
-        swprintf(name, 80, L"%04d-%02d-%02d_%02d%02d%02d_changed_during_update", st.wYear, st.wMonth, st.wDay,
-                 st.wHour, st.wMinute, st.wSecond);
+        swprintf(name, 80, L"%04d-%02d-%02d_%02d%02d%02d_changed_during_update", st.wYear, st.wMonth, st.wDay, st.wHour,
+                 st.wMinute, st.wSecond);
         std::wstring dir = root + L"\\save-backups\\" + name;
         make_dirs(dir);
         if (!stray.empty()) write_file(dir + L"\\stray.txt", stray);
@@ -670,7 +666,8 @@ TEST_F(update_apply, each_step_posts_its_status_with_the_counters_reset)
     g_status_seen.clear();
     g_after_copy = [](const std::wstring& dst) {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
-        g_status_seen.push_back({dst, g_upd.bytes_done == 0 && g_upd.bytes_total == 0 ? g_upd.status : L"counters kept"});
+        g_status_seen.push_back(
+            {dst, g_upd.bytes_done == 0 && g_upd.bytes_total == 0 ? g_upd.status : L"counters kept"});
     };
     put_package(release());
     ASSERT_TRUE(apply()) << narrow(error);

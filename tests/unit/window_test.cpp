@@ -16,7 +16,7 @@
 #include <tuple>
 
 class window : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { prepare_window_and_drawing(); }
     void SetUp() override
     {
@@ -37,8 +37,7 @@ protected:
         if (IsWindow(g_hwnd)) DestroyWindow(g_hwnd);
         g_hwnd = nullptr;
         MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {}
     }
     static void set_update(bool running, bool applying)
     {
@@ -152,6 +151,7 @@ TEST_F(window, minimising_sizes_the_target_to_nothing_and_restoring_brings_it_ba
 
 TEST_F(window, keys_map_to_menu_keys_and_other_keys_do_nothing)
 {
+    // clang-format off
     const struct { WPARAM vk; bool closes; } dialog_keys[] = {
         {VK_LEFT, false}, {VK_RIGHT, false}, {VK_UP, false},    {VK_DOWN, false}, {VK_RETURN, true},
         {VK_SPACE, true}, {VK_ESCAPE, true}, {VK_BACK, true},   {'A', false},     {VK_TAB, false},
@@ -179,11 +179,15 @@ TEST_F(window, keys_map_to_menu_keys_and_other_keys_do_nothing)
         EXPECT_EQ(g_cat, system + k.cat) << "virtual key " << k.vk;
         EXPECT_EQ(g_cats[g_cat].sel, k.sel) << "virtual key " << k.vk;
     }
+    // clang-format on
 }
 
 TEST_F(window, each_wheel_message_moves_one_item_whatever_its_delta)
 {
-    const struct { short delta; int sel; } turns[] = {{120, 1}, {-120, 3}, {1, 1}, {-1, 3}, {0, 3}, {360, 1}};
+    const struct {
+        short delta;
+        int sel;
+    } turns[] = {{120, 1}, {-120, 3}, {1, 1}, {-1, 3}, {0, 3}, {360, 1}};
     for (const auto& w : turns) {
         g_cat = system;
         g_cats[system].sel = 2;
@@ -198,9 +202,9 @@ TEST_F(window, clicks_pick_a_tab_then_select_and_run_an_item)
     ASSERT_GE(about, 1);
     at_rest(system, 0);
     g_cats[0].sel = 0;
-    click(330, 140);            // above the bar: nothing there
+    click(330, 140);  // above the bar: nothing there
     EXPECT_EQ(g_cat, system);
-    click(330 - 160, 170);      // the tab left of System's, top edge
+    click(330 - 160, 170);  // the tab left of System's, top edge
     EXPECT_EQ(g_cat, system - 1);
     EXPECT_EQ(g_cats[system - 1].sel, 0);
 
@@ -209,11 +213,11 @@ TEST_F(window, clicks_pick_a_tab_then_select_and_run_an_item)
     EXPECT_EQ(g_cats[system].sel, about);
     EXPECT_EQ(g_mode, Mode::Menu) << "the first click only selects";
     at_rest(system, about);
-    click(1080, 392);           // the selected row's far corner runs it
+    click(1080, 392);  // the selected row's far corner runs it
     EXPECT_EQ(g_mode, Mode::Message);
     EXPECT_EQ(g_msg_title, L"About");
 
-    click(5, 5);                // a message closes on a click anywhere
+    click(5, 5);  // a message closes on a click anywhere
     EXPECT_EQ(g_mode, Mode::Menu);
 
     confirm(L"Q?", L"text", nullptr);
@@ -287,8 +291,9 @@ TEST_F(window, closing_while_an_update_copies_asks_first_and_no_returns_to_the_p
     send(WM_CLOSE);
     EXPECT_EQ(g_mode, Mode::Confirm);
     EXPECT_EQ(g_msg_title, L"Quit during the update?");
-    EXPECT_EQ(g_msg_text,
-              L"The update is being applied. Quitting now leaves the release half-updated; the next update repairs it.");
+    EXPECT_EQ(
+        g_msg_text,
+        L"The update is being applied. Quitting now leaves the release half-updated; the next update repairs it.");
     on_key(Key::Back);
     EXPECT_EQ(g_mode, Mode::Updating) << "No goes back to the update panel";
     EXPECT_TRUE(IsWindow(g_hwnd));
@@ -348,9 +353,13 @@ TEST_F(window, saved_shows_only_for_a_changed_restart_setting_while_the_game_run
               vsync = setting_position(L"VSync");
     HWND game = open_game_window();
     ASSERT_NE(game, nullptr);
-    struct Case { int setting; bool change; bool saved; };
-    const Case with_game[] = {{resolution, true, true}, {resolution, false, false}, {vsync, true, true},
-                              {volume, true, false}};
+    struct Case {
+        int setting;
+        bool change;
+        bool saved;
+    };
+    const Case with_game[] = {
+        {resolution, true, true}, {resolution, false, false}, {vsync, true, true}, {volume, true, false}};
     for (const Case& c : with_game) {
         open_choice(c.setting);
         if (c.change) on_key(g_choice_sel == 0 ? Key::Down : Key::Up);

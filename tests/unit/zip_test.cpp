@@ -15,6 +15,7 @@ struct PathCase {
     bool is_dir;
 };
 
+// clang-format off
 static const PathCase kPathCases[] = {
     // name                                  kept as                                 folder
     {L"DuskCellforge-1/tools/install.py",    L"DuskCellforge-1\\tools\\install.py",  false},
@@ -59,6 +60,7 @@ static const PathCase kPathCases[] = {
     {L"a/\"b\"",                             nullptr,                                false},
     {L"a/b\x01",                             nullptr,                                false},
 };
+// clang-format on
 
 TEST(zip_paths, entry_names_become_paths_inside_the_folder_or_are_refused)
 {
@@ -98,7 +100,7 @@ TEST(zip_names, utf8_flag_means_utf8_and_no_flag_means_code_page_437)
 // ---- unpacking real files ----
 
 class unpacking : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::wstring archive = dir / L"p.zip";
     std::wstring out = dir / L"x";
@@ -124,8 +126,8 @@ TEST_F(unpacking, stored_deflated_described_and_folder_entries_come_out_whole)
     described.descriptor = true;
     ZipItem named{"R/caf\xc3\xa9.txt", "utf8"};
     named.utf8 = true;
-    ASSERT_TRUE(unpack({{"R/", ""}, stored, {"R/deflated.txt", big}, described, {"R/empty/", ""}, named,
-                        {"R/zero.txt", ""}}));
+    ASSERT_TRUE(
+        unpack({{"R/", ""}, stored, {"R/deflated.txt", big}, described, {"R/empty/", ""}, named, {"R/zero.txt", ""}}));
     EXPECT_EQ(read_file(out + L"\\R\\stored.txt"), "plain bytes");
     EXPECT_EQ(read_file(out + L"\\R\\deflated.txt"), big);
     EXPECT_EQ(read_file(out + L"\\R\\sub\\described.bin"), big);
@@ -136,8 +138,8 @@ TEST_F(unpacking, stored_deflated_described_and_folder_entries_come_out_whole)
 
 TEST_F(unpacking, an_entry_that_would_leave_the_folder_fails_before_anything_is_written)
 {
-    for (const char* evil : {"../evil.txt", "R/../../evil.txt", "..\\evil.txt", "Z:/evil.txt", "/evil.txt",
-                             "R/NUL.txt", "R/a.txt:evil"}) {
+    for (const char* evil :
+         {"../evil.txt", "R/../../evil.txt", "..\\evil.txt", "Z:/evil.txt", "/evil.txt", "R/NUL.txt", "R/a.txt:evil"}) {
         EXPECT_FALSE(unpack({{"R/version.txt", "1"}, {evil, "evil"}})) << evil;
         EXPECT_FALSE(file_exists(dir / L"evil.txt")) << evil;
         EXPECT_FALSE(file_exists(out + L"\\R\\version.txt")) << evil;
@@ -170,8 +172,9 @@ TEST_F(unpacking, damaged_or_unsupported_archives_fail)
     wrong_local[0] = 'X';
     write_file(archive, whole);
     ASSERT_TRUE(unpack_zip(archive, out));  // undamaged, it unpacks
-    for (const std::string& bytes : {std::string(), std::string("PK\x05\x06"), whole.substr(0, whole.size() - 5),
-                                     short_packed, encrypted, wrong_local, std::string("not a zip at all, just text")}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("PK\x05\x06"), whole.substr(0, whole.size() - 5), short_packed, encrypted,
+          wrong_local, std::string("not a zip at all, just text")}) {
         write_file(archive, bytes);
         EXPECT_FALSE(unpack_zip(archive, out));
     }

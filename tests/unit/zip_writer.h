@@ -13,7 +13,7 @@ struct ZipItem {
     bool utf8 = false;        // general purpose bit 11
     bool descriptor = false;  // sizes and CRC after the data, zero in the local header
     uint16_t method_override = 0xFFFF;
-    uint32_t crc_xor = 0;     // nonzero: the recorded CRC is wrong
+    uint32_t crc_xor = 0;  // nonzero: the recorded CRC is wrong
 };
 
 inline void put16(std::string& s, uint32_t v)
