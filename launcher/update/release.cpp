@@ -74,25 +74,30 @@ static bool refuse_while_installing()
     return true;
 }
 
+void forget_update_results(UpdateState& u)
+{
+    u.finished = false;
+    u.ok = false;
+    u.error.clear();
+    u.latest.clear();
+    u.url.clear();
+    u.digest.clear();
+    u.notes.clear();
+    u.bytes_done = 0;
+    u.bytes_total = 0;
+    u.applying = false;
+    u.downloading = false;
+    u.stopped = false;
+    u.rate = RateMeter();
+}
+
 void check_for_updates()
 {
     if (refuse_while_installing()) return;
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         if (g_upd.running) return;
-        g_upd.finished = false;
-        g_upd.ok = false;
-        g_upd.applying = false;
-        g_upd.error.clear();
-        g_upd.latest.clear();
-        g_upd.url.clear();
-        g_upd.digest.clear();
-        g_upd.notes.clear();
-        g_upd.bytes_done = 0;
-        g_upd.bytes_total = 0;
-        g_upd.applying = false;
-        g_upd.downloading = false;
-        g_upd.stopped = false;
+        forget_update_results(g_upd);
         g_upd.running = true;
         g_upd.status = L"Checking for updates";
     }
@@ -144,7 +149,6 @@ void apply_update()
         g_upd.finished = false;
         g_upd.applying = false;
         g_upd.error.clear();
-        g_upd.applying = false;
         g_upd.downloading = true;
         g_upd.stopped = false;
         g_upd.rate = RateMeter();

@@ -51,6 +51,9 @@ void apply_update();
 // (separators, drive colons, wildcards, control characters) become "_". The status line
 // shows the release's own tag.
 std::wstring path_safe_tag(const std::wstring& tag);
+// Clears what the last check or update left in a record (its flags, texts, figures), but not
+// whether a worker runs or the status; the caller holds the record's mutex.
+void forget_update_results(UpdateState& u);
 bool update_running();
 // An update runs and has begun to change the release folder (g_upd.applying).
 bool update_applying();

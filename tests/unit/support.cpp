@@ -144,20 +144,8 @@ void reset_launcher_state()
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         g_upd.running = false;
-        g_upd.finished = false;
-        g_upd.ok = false;
         g_upd.status.clear();
-        g_upd.error.clear();
-        g_upd.latest.clear();
-        g_upd.url.clear();
-        g_upd.digest.clear();
-        g_upd.notes.clear();
-        g_upd.bytes_done = 0;
-        g_upd.bytes_total = 0;
-        g_upd.applying = false;
-        g_upd.downloading = false;
-        g_upd.stopped = false;
-        g_upd.rate = RateMeter();
+        forget_update_results(g_upd);
     }
     {
         std::lock_guard<std::mutex> lock(g_inst.mutex);
