@@ -1,6 +1,8 @@
 // Applying a downloaded release to a real game folder: the checks, the backup, the copy past
 // the kept names, the launcher swap, the saves check and the retry of an update cut short;
 // and the tree helpers under them.
+// ctest: release server (a new check asks the service on localhost, whose request log the
+// HTTP tests count)
 #include "support.h"
 #include "zip_writer.h"
 #include "update/apply.h"
