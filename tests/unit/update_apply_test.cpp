@@ -642,7 +642,7 @@ TEST(remove_folder, a_link_inside_is_removed_without_touching_what_it_points_at)
     EXPECT_FALSE(dir_exists(t + L"\\sub"));
     // Wine takes a unix link for the folder it points at and will not remove it (not empty,
     // error 145), so there the link, and the folder holding it, stay behind
-    if (junction) EXPECT_FALSE(dir_exists(t));
+    if (junction) { EXPECT_FALSE(dir_exists(t)); }
     remove_unix_link(link);
     remove_folder(t);
     ASSERT_FALSE(dir_exists(t));
@@ -651,7 +651,7 @@ TEST(remove_folder, a_link_inside_is_removed_without_touching_what_it_points_at)
     junction = make_junction(t, outside);
     ASSERT_TRUE(junction || make_unix_link(t, outside));
     remove_folder(t);
-    if (junction) EXPECT_EQ(GetFileAttributesW(t.c_str()), INVALID_FILE_ATTRIBUTES);
+    if (junction) { EXPECT_EQ(GetFileAttributesW(t.c_str()), INVALID_FILE_ATTRIBUTES); }
     EXPECT_EQ(read_file(outside + L"\\precious.txt"), "keep me");
     EXPECT_EQ(read_file(outside + L"\\deep\\save.dat"), "keep me too");
     remove_unix_link(t);
