@@ -8,9 +8,6 @@
 #include "shell/shell.h"
 #include <thread>
 
-bool g_overlay = false;
-bool g_hidden_for_game = false;
-
 static const wchar_t* kNotInstalledText =
     L"Install the game first: choose your package under Installation, then Install.";
 static const wchar_t* kPlayFailedText = L"The game could not be started. Try Verify installation.";

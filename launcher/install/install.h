@@ -28,6 +28,9 @@ struct InstallRecord {
 extern InstallRecord g_inst;
 extern HANDLE g_job;
 extern bool g_installing_dlc;
+// Signalled by the reader of the latest run as its very last step. The reader sets and
+// closes its own handle to the event; this duplicate is the UI thread's to wait on.
+extern HANDLE g_reader_done;
 
 // --- runner (install/runner.cpp) ---
 constexpr const wchar_t* kUpdateRunningText = L"An update is being applied. Let it finish first.";

@@ -15,9 +15,6 @@
 #include <initializer_list>
 #include <thread>
 
-PackageSearch g_search;
-std::vector<SearchRoot> (*g_search_roots)(const std::wstring& release) = package_search_roots;
-
 // --- the walk ---
 
 static std::wstring without_trailing_separator(std::wstring path)

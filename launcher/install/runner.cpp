@@ -7,12 +7,6 @@
 #include <utility>
 #include <vector>
 
-HANDLE g_job = nullptr;
-bool g_installing_dlc = false;
-// Signalled by the reader of the latest run as its very last step. The reader sets and
-// closes its own handle to the event; this duplicate is the UI thread's to wait on.
-static HANDLE g_reader_done = nullptr;
-
 static std::wstring find_interpreter()
 {
     for (const std::wstring& path : {release_path(kPythonFolder, kPythonExe), release_path(kVenvPython)})

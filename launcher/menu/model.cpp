@@ -2,9 +2,6 @@
 #include "menu/model.h"
 #include "menu/navigation.h"
 
-int32_t g_cat = 0;
-float g_cat_pos = 0.0f;
-
 void select_category(const std::wstring& label)
 {
     for (size_t i = 0; i < g_cats.size(); i++)

@@ -7,9 +7,6 @@
 #include "shell/shell.h"
 #include "update/download.h"
 
-int32_t g_choice_setting = 0;
-int32_t g_choice_sel = 0;
-
 void message(const std::wstring& title, const std::wstring& text)
 {
     g_msg_title = title;

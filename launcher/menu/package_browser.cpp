@@ -6,8 +6,6 @@
 #include "shell/shell.h"
 #include <algorithm>
 
-PackageBrowser g_browser;
-
 std::wstring package_detail(const FoundPackage& p) { return p.folder + L" \u00B7 " + size_text(p.size); }
 
 int32_t scroll_to_show(int32_t first, int32_t sel, int32_t count, int32_t visible)

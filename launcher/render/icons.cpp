@@ -7,14 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-struct ShapeGeometry {
-    wchar_t code;
-    ID2D1PathGeometry* lines;  // stroked
-    ID2D1PathGeometry* dots;   // filled, or null when the shape has none
-};
-static std::vector<ShapeGeometry> g_icon_shapes;  // only the codes the font cannot draw
-static ID2D1StrokeStyle* g_icon_stroke = nullptr;
-
 // --- reading a path description ---
 
 static const float kPi = 3.14159265f;

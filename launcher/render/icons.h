@@ -55,6 +55,13 @@ D2D1_RECT_F icon_em_box(float size, DWRITE_TEXT_ALIGNMENT align, DWRITE_PARAGRAP
 // and makes a geometry for each one the font cannot draw.
 void prepare_icons();
 void release_icons();
+struct ShapeGeometry {
+    wchar_t code;
+    ID2D1PathGeometry* lines;  // stroked
+    ID2D1PathGeometry* dots;   // filled, or null when the shape has none
+};
+extern std::vector<ShapeGeometry> g_icon_shapes;  // only the codes the font cannot draw
+extern ID2D1StrokeStyle* g_icon_stroke;
 // True when this code point is drawn from the launcher's shape.
 bool icon_drawn_as_shape(wchar_t code);
 // Draws one code point of an icon format (f_icon_cat, f_icon_item) as its shape, centred

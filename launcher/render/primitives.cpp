@@ -52,20 +52,6 @@ void draw_bar(float x0, float y0, float x1, float y1, float fraction)
 
 // --- laid-out texts kept between frames ---
 
-// Most texts of a frame are the same as the last frame's: laying them out once saves the
-// shaping and line breaking every frame. A text is kept by everything its layout depends on.
-struct KeptLayout {
-    IDWriteTextFormat* format;
-    DWRITE_TEXT_ALIGNMENT align;  // f_small is switched to trailing for the clock
-    DWRITE_PARAGRAPH_ALIGNMENT paragraph;
-    float w, h;
-    std::wstring text;
-    IDWriteTextLayout* layout;
-    uint64_t used;  // the use count at its last use: the least recent goes first
-};
-static std::vector<KeptLayout> g_layouts;
-static uint64_t g_layout_uses = 0;
-
 IDWriteTextLayout* kept_layout(const std::wstring& text, IDWriteTextFormat* format, float w, float h)
 {
     if (!g_dw || !format || text.empty()) return nullptr;

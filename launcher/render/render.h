@@ -6,6 +6,7 @@
 #include <dwrite.h>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 extern ID2D1Factory* g_d2d;
 extern IDWriteFactory* g_dw;
@@ -117,6 +118,19 @@ void draw_bar(float x0, float y0, float x1, float y1, float fraction);
 // first use and kept while it is used, at most kMaxKeptLayouts of them; null when DirectWrite
 // cannot lay it out.
 constexpr size_t kMaxKeptLayouts = 96;
+// Most texts of a frame are the same as the last frame's: laying them out once saves the
+// shaping and line breaking every frame. A text is kept by everything its layout depends on.
+struct KeptLayout {
+    IDWriteTextFormat* format;
+    DWRITE_TEXT_ALIGNMENT align;  // f_small is switched to trailing for the clock
+    DWRITE_PARAGRAPH_ALIGNMENT paragraph;
+    float w, h;
+    std::wstring text;
+    IDWriteTextLayout* layout;
+    uint64_t used;  // g_layout_uses at its last use: the least recent goes first
+};
+extern std::vector<KeptLayout> g_layouts;
+extern uint64_t g_layout_uses;
 IDWriteTextLayout* kept_layout(const std::wstring& text, IDWriteTextFormat* format, float w, float h);
 size_t kept_layout_count();
 void release_text_layouts();

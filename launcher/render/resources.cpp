@@ -1,4 +1,4 @@
-// The drawing objects: two factories and eleven text formats made once, the render target
+// The drawing objects: two factories and the text formats made once, the render target
 // with its two brushes made on the first frame and again after a lost device, and the
 // 1280 x 720 logical canvas's scale and letterbox.
 #include "render/render.h"
@@ -6,16 +6,6 @@
 #include "shell/com.h"
 #include "shell/shell.h"
 #include <algorithm>
-
-ID2D1Factory* g_d2d = nullptr;
-IDWriteFactory* g_dw = nullptr;
-ID2D1HwndRenderTarget* g_rt = nullptr;
-ID2D1SolidColorBrush* g_brush = nullptr;
-ID2D1LinearGradientBrush* g_bg = nullptr;
-ID2D1Bitmap* g_bg_strip = nullptr;
-IDWriteTextFormat *f_small, *f_cat, *f_item, *f_item_sel, *f_desc, *f_h1, *f_body, *f_icon_cat, *f_icon_item, *f_mono;
-IDWriteTextFormat *f_body_line, *f_small_line, *f_value;
-float g_w = 1280.0f, g_h = 720.0f, g_scale = 1.0f;
 
 // Sizes are logical units: text is drawn under the content transform and scales with it.
 static const struct {

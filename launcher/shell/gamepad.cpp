@@ -7,9 +7,6 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 
-XInputGetStateFn g_xget = nullptr;
-PadClockFn g_pad_clock = GetTickCount;
-
 void load_controller()
 {
     // never unloaded: g_xget points into it for the life of the process

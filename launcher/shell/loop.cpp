@@ -9,9 +9,6 @@
 #include "render/render.h"
 #include "update/update.h"
 
-Mode g_mode = Mode::Menu;
-uint32_t g_t0 = 0;
-
 bool window_is_showing() { return IsWindowVisible(g_hwnd) && !IsIconic(g_hwnd); }
 
 Mode menu_mode() { return update_running() ? Mode::Updating : Mode::Menu; }

@@ -19,7 +19,7 @@ int64_t pacing_sleep_us(int64_t frame_us, double refresh_hz)
 
 // --- the clock of the real loop ---
 
-static int64_t qpc_now_us()
+int64_t qpc_now_us()
 {
     static LARGE_INTEGER frequency = {};
     if (!frequency.QuadPart) QueryPerformanceFrequency(&frequency);
@@ -30,9 +30,7 @@ static int64_t qpc_now_us()
     return now.QuadPart / f * 1000000 + now.QuadPart % f * 1000000 / f;
 }
 
-static HANDLE g_frame_timer = nullptr;
-
-static void timer_sleep_us(int64_t us)
+void timer_sleep_us(int64_t us)
 {
     if (us <= 0) return;
     if (!g_frame_timer) {
@@ -78,10 +76,6 @@ double display_refresh_hz()
         hz = mode.dmDisplayFrequency;
     return hz;
 }
-
-FrameClock g_frame_clock = {qpc_now_us, timer_sleep_us, display_refresh_hz};
-
-static int64_t g_pass_began = 0;
 
 void begin_frame_pass() { g_pass_began = g_frame_clock.now_us(); }
 

@@ -3,6 +3,7 @@
 // for the vertical blank (a virtual display, some remote sessions and drivers) still gives
 // frames at about the display's rate. A present that waits is never slept after.
 #pragma once
+#include <windows.h>
 #include <cstdint>
 
 // The clock the loop paces by; tests put their own in its place.
@@ -26,5 +27,11 @@ void end_frame_pass();
 // At shutdown: the waitable timer.
 void release_frame_timer();
 
+// The real loop's clock: QueryPerformanceCounter, and a wait on g_frame_timer, made on first
+// use as a high-resolution waitable timer where the system has them.
+int64_t qpc_now_us();
+void timer_sleep_us(int64_t us);
+extern HANDLE g_frame_timer;
+extern int64_t g_pass_began;  // g_frame_clock's time at begin_frame_pass
 // The refresh rate of the monitor the window is on, from its current display mode.
 double display_refresh_hz();

@@ -6,12 +6,6 @@
 #include "shell/pacing.h"
 #include <cwchar>
 
-HANDLE g_single = nullptr;
-bool g_started_for_settings = false;
-bool g_update_then_restart = false;
-AllowForegroundFn g_allow_foreground = AllowSetForegroundWindow;
-uint32_t g_window_wait_ms = 10000;
-
 static bool has_switch(const wchar_t* command_line, const wchar_t* name)
 {
     return command_line && wcsstr(command_line, name) != nullptr;

@@ -13,8 +13,6 @@
 #include <dwmapi.h>
 #include <windowsx.h>
 
-HWND g_hwnd = nullptr;
-
 // virtual key -> menu key; anything else is ignored
 static const struct { WPARAM vk; Key key; } kKeyMap[] = {
     {VK_LEFT, Key::Left},     {VK_RIGHT, Key::Right},

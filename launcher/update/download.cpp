@@ -11,8 +11,6 @@
 #include <windows.h>
 #include <algorithm>
 
-std::atomic<bool> g_download_stop{false};
-
 static const wchar_t* const kStopTitle = L"Stop the update?";
 static const wchar_t* const kStopText =
     L"Nothing has changed yet. The part already downloaded is kept, and the next update goes on from there.";

@@ -6,8 +6,6 @@
 #include <windows.h>
 #include <algorithm>
 
-void (*g_after_copy)(const std::wstring& dst) = nullptr;
-
 static bool same_name_ignoring_case(const std::wstring& a, const std::wstring& b)
 {
     return CompareStringOrdinal(a.c_str(), (int)a.size(), b.c_str(), (int)b.size(), TRUE) == CSTR_EQUAL;

@@ -1,0 +1,9 @@
+// The fuzz targets' stand-in for shell/globals.cpp, which also defines the window's and the
+// drawing's state and so needs the real Windows headers: only the globals the readers use.
+#include "settings/settings.h"
+#include <string>
+
+// clang-format off
+std::wstring g_root;                // the release folder the readers are pointed at
+std::vector<Setting> g_settings;    // the settings table, for the config.ini reader
+// clang-format on
