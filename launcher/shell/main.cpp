@@ -34,6 +34,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
 
     register_window_class(instance);
     g_hwnd = create_main_window(instance);
+    if (!g_hwnd) {
+        // no display to show it on (or no resources left): a launcher nobody can see or close
+        // must not go on running, holding the single-instance mutex
+        shut_down();
+        return 1;
+    }
     if (settings) {
         g_started_for_settings = true;
         show_settings_overlay();

@@ -45,6 +45,7 @@ HWND create_main_window(HINSTANCE instance)
     AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
     HWND hwnd = CreateWindowExW(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
+    if (!hwnd) return nullptr;
     BOOL dark = TRUE;
     DwmSetWindowAttribute(hwnd, 20 /* immersive dark mode */, &dark, sizeof dark);
     return hwnd;

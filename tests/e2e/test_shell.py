@@ -1,11 +1,12 @@
 """The shell on the real executable: the window opens, one instance only (a second start
 brings a hidden or minimised window back, a --settings start opens its overlay), the
-leftover executable of an update goes, read-only or not, and Quit ends the process in order."""
+leftover executable of an update goes, read-only or not, Quit ends the process in order, and
+a launcher that cannot make its window ends instead of running unseen."""
 import time
 import unittest
 
-from harness import (LAUNCHER_CLASS, TOOLS, Launcher, close_launcher, geometry, make_release, pixel, run_windows,
-                     wait_for, window_of_class, windows_named, WINDOW_TITLE)
+from harness import (LAUNCHER_CLASS, TOOLS, Launcher, close_launcher, end_all_windows_programs, geometry, make_release,
+                     pixel, run_windows, wait_for, window_of_class, windows_named, WINDOW_TITLE)
 
 
 def wait_launcher(what, test):
@@ -78,6 +79,19 @@ class LeftoverOfAnUpdate(unittest.TestCase):
     def test_a_read_only_old_executable_is_removed_at_start_too(self):
         # the rename of an update keeps the attributes: a read-only launcher leaves a read-only .old
         self.assert_old_goes_at_start(0o444)  # what Wine shows as FILE_ATTRIBUTE_READONLY
+
+
+class WithoutADisplay(unittest.TestCase):
+    def test_a_launcher_that_cannot_make_its_window_ends_with_one(self):
+        # a Wine server of its own: its desktop process takes the display of its first program
+        end_all_windows_programs()
+        release = make_release()
+        launcher = Launcher(release, env={"DISPLAY": ""}).start()
+        try:
+            self.assertEqual(launcher.wait_exit(timeout=30), 1)
+        finally:
+            close_launcher(launcher)
+            release.cleanup()
 
 
 if __name__ == "__main__":
