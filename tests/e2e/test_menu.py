@@ -23,10 +23,6 @@ def brightness(rgb):
     return sum(rgb)
 
 
-
-
-
-
 class Menu(unittest.TestCase):
     def setUp(self):
         self.release = make_release()
@@ -125,10 +121,6 @@ class Menu(unittest.TestCase):
         wait_for(lambda: self.release.path("out").is_dir(), timeout=10, what="the out folder")
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class LongValueTexts(unittest.TestCase):
     """A value text too long for its row stays on its one line; a path keeps its last folder."""
 
@@ -156,3 +148,7 @@ class LongValueTexts(unittest.TestCase):
         # Windows cuts the middle and keeps the text from the last "\" whole; Wine 8's
         # DirectWrite ignores the delimiter and cuts the end, so the last folder is not
         # looked for here (the text format's trimming is checked in window_test)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -21,10 +21,6 @@ DLC_TITLE = "Choose the DLC (its zip with the .pkg)"
 PKG_NAME = "Duskmarrow (USA) browser-test.pkg"
 
 
-
-
-
-
 class PackageBrowser(unittest.TestCase):
     def setUp(self):
         self.release = make_release()

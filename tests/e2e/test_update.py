@@ -31,8 +31,6 @@ def put_installer_standin(release, scenario):
     release.write("python/scenario.txt", scenario)
 
 
-
-
 class UpdateAllTheWay(ReleaseCase):
     def setUp(self):
         self.release = make_release("0.0.7", installed=True)

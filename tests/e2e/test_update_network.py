@@ -17,10 +17,6 @@ FAST = {"DUSK_NET_RETRY_FIRST_MS": "100", "DUSK_NET_SILENCE_MS": "3000"}
 MB = 1 << 20
 
 
-
-
-
-
 def downloads():
     return [q for q in service.requests() if q["path"].startswith(("/dl/", "/slow/"))]
 
