@@ -10,13 +10,14 @@ import configparser
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
-from wine import command_lines, environment, pids_running, win_path
+from wine import command_lines, environment, pids_running, prefix_processes, win_path
 
 SOURCE = Path(os.environ.get("DUSK_SOURCE", Path(__file__).resolve().parents[2]))
 BUILD = Path(os.environ.get("DUSK_BUILD", SOURCE / "build"))
@@ -95,9 +96,23 @@ def run_windows(exe, *args, timeout=60, cwd=None):
 
 
 def end_all_windows_programs():
-    """Ends every process of the test prefix (wineserver -k) and waits for them."""
+    """Ends every process of the test prefix and waits for them. wineserver -k ends the
+    server, and a program learns of that only when it next asks the server something: one in
+    a long Sleep, or one that started just then, outlives it, and a launcher among them would
+    hold the single instance into the next test. So whatever is left is killed too."""
     subprocess.run(["wineserver", "-k"], env=ENV, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], env=ENV, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        left = prefix_processes(ENV["WINEPREFIX"])
+        if not left:
+            return
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.1)
+    raise RuntimeError("processes of the Wine prefix outlive SIGKILL: %s" % prefix_processes(ENV["WINEPREFIX"]))
 
 
 def screenshot_of_area(name, x, y, w, h):
@@ -239,12 +254,30 @@ class Launcher:
 
     def wait_window(self, timeout=30, visible=True):
         """The X window of the launcher, once it shows."""
-        self.wid = wait_for(lambda: (windows_named(WINDOW_TITLE, visible_only=visible) or [None])[0],
-                            timeout=timeout, what="the launcher window")
+        try:
+            self.wid = wait_for(lambda: (windows_named(WINDOW_TITLE, visible_only=visible) or [None])[0],
+                                timeout=timeout, what="the launcher window")
+        except TimeoutError as e:
+            raise TimeoutError("%s (%s)" % (e, self.state())) from None
         if visible:
             # a loaded machine maps the window well before its first frame: wait for the background
             wait_for(self.drawn, timeout=timeout, what="the launcher's first frame")
         return self.wid
+
+    def state(self):
+        """What a missing window leaves to go by: the process, the windows of that title, what
+        the X server answers, and the launchers and servers that run in the prefix."""
+        code = self.proc.poll() if self.proc else None
+        said = [("the launcher exited with %d" % code) if code is not None else "the launcher runs"]
+        r = subprocess.run(["xdotool", "search", "--name", "^%s$" % re.escape(WINDOW_TITLE)], env=ENV,
+                           capture_output=True, text=True, timeout=30)
+        said.append("windows of its title, mapped or not: %s" % (r.stdout.split() or "none"))
+        if r.stderr.strip():
+            said.append("xdotool said: " + r.stderr.strip()[:300])
+        programs = ["%d %s" % (pid, cmd.strip()) for pid, cmd in sorted(prefix_processes(ENV["WINEPREFIX"]).items())
+                    if "DuskLauncher" in cmd or "wineserver" in cmd]
+        said.append("launchers and servers of the prefix: " + ("; ".join(programs) or "none"))
+        return "; ".join(said)
 
     def drawn(self):
         """True once a frame is on screen: the background's top corner is not black."""

@@ -34,6 +34,22 @@ def command_lines():
     return found
 
 
+def prefix_processes(prefix):
+    """{Linux process id: command line} of Wine's processes (its server and the Windows
+    programs) that run in the Wine prefix."""
+    mark = b"\0WINEPREFIX=" + str(prefix).encode() + b"\0"
+    found = {}
+    for pid, cmd in command_lines().items():
+        try:
+            if not os.path.basename(os.readlink("/proc/%d/exe" % pid)).startswith("wine"):
+                continue
+            if mark in b"\0" + Path("/proc", str(pid), "environ").read_bytes():
+                found[pid] = cmd
+        except OSError:
+            continue  # it ended meanwhile, or is not ours to read
+    return found
+
+
 def pids_running(folder, name):
     """Linux process ids of the Windows processes running folder's program name (a file or a
     folder of programs: "DuskLauncher.exe", "python")."""
