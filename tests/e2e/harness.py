@@ -97,9 +97,9 @@ def run_windows(exe, *args, timeout=60, cwd=None):
 
 def end_all_windows_programs():
     """Ends every process of the test prefix and waits for them. wineserver -k ends the
-    server, and a program learns of that only when it next asks the server something: one in
-    a long Sleep, or one that started just then, outlives it, and a launcher among them would
-    hold the single instance into the next test. So whatever is left is killed too."""
+    server and its programs, but a program starting just then has not met that server yet:
+    it starts a server of its own and lives on, and a launcher among such leftovers would hold
+    the single instance into the next test. So whatever is left is killed too."""
     subprocess.run(["wineserver", "-k"], env=ENV, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], env=ENV, stderr=subprocess.DEVNULL)
     for _ in range(100):
