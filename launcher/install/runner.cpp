@@ -1,6 +1,7 @@
 // The installer runner: starts the bundled interpreter on tools\install.py inside one job
 // object, and a reader thread that turns its output into lines for the progress record.
 #include "install/install.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include "update/update.h"
 #include <thread>
@@ -36,6 +37,7 @@ static void read_installer_output(HANDLE out, HANDLE process, HANDLE done)
     DWORD code = 1;
     if (!GetExitCodeProcess(process, &code)) code = 1;
     CloseHandle(process);
+    log_line(L"installer ended with exit code " + std::to_wstring(code));
     {
         std::lock_guard<std::mutex> lock(g_inst.mutex);
         g_inst.running = false;
@@ -84,6 +86,7 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &sa, 0)) {
+        log_error(L"could not make the installer's pipe", GetLastError());
         error = L"Could not start the installer.";
         return false;
     }
@@ -100,12 +103,14 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
     writable.push_back(L'\0');
     if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
                         g_root.c_str(), &si, &pi)) {
+        log_error(L"could not start the installer: " + cmd, GetLastError());
         CloseHandle(read_end);
         CloseHandle(write_end);
         error = L"Could not start the installer.";
         return false;
     }
     CloseHandle(write_end);
+    log_line(L"installer started: " + cmd);
 
     // assigned while still suspended, so whatever it starts is born inside the job
     ensure_job();

@@ -3,6 +3,7 @@
 // whatever the link order of the files.
 #include "shell/shell.h"
 #include "shell/gamepad.h"
+#include "shell/log.h"
 #include "shell/pacing.h"
 #include "game/game.h"
 #include "install/install.h"
@@ -19,6 +20,7 @@
 
 // clang-format off
 // --- shell ---
+LogQueue g_log;                                                    // launcher.log's queue and writer; first, so it goes last
 std::wstring g_root;                                               // the release folder, where the launcher runs from
 std::wstring g_ini;                                                // its launcher.ini
 Mode g_mode = Mode::Menu;                                          // the screen that is up

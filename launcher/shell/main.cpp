@@ -2,11 +2,14 @@
 // prepares drawing, the controller and the window, and runs the main loop.
 #include "shell/shell.h"
 #include "shell/gamepad.h"
+#include "shell/log.h"
+#include "shell/system.h"
 #include "game/game.h"
 #include "menu/catalogue.h"
 #include "menu/model.h"
 #include "render/render.h"
 #include "settings/settings.h"
+#include "update/update.h"
 #include <objbase.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
@@ -25,6 +28,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
     std::wstring exe = exe_path();
     g_root = find_game_root(exe);
     g_ini = release_path(kLauncherIni);
+    start_log(release_path(kLauncherLog));
+    log_line(L"DuskLauncher " + launcher_version() + L" started in " + g_root + L"; release " + version_text() + L"; " +
+             system_text() + L"; " + std::to_wstring(GetDpiForSystem()) + L" dpi; switches: " +
+             (command_line && *command_line ? command_line : L"none"));
     build_settings();
     remove_old_executable(exe, after_update);
     load_controller();

@@ -3,6 +3,7 @@
 #include "install/install.h"
 #include "menu/navigation.h"
 #include "render/render.h"
+#include "shell/log.h"
 #include "shell/pacing.h"
 #include <cwchar>
 
@@ -81,9 +82,11 @@ void restart_after_update(const std::wstring& exe)
                        &pi)) {
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
+        log_line(L"restarted as " + exe + L" after the update");
         PostMessageW(g_hwnd, WM_CLOSE, 0, 0);
         return;
     }
+    log_error(L"could not start the new launcher " + exe, GetLastError());
     // the mutex stays released for the rest of this run
     message(L"Updated", L"The new version is installed. Open the launcher again to use it.");
 }
@@ -104,5 +107,7 @@ void shut_down()
         CloseHandle(g_single);
         g_single = nullptr;
     }
+    log_line(L"closed");
+    stop_log();
     CoUninitialize();
 }

@@ -1,0 +1,8 @@
+// What the launcher runs on, as the log and the support file name it.
+#pragma once
+#include <string>
+
+// "Windows 10.0.19045", or "Windows 10.0.19045 under Wine 8.0" inside a Wine-based layer.
+std::wstring system_text();
+// The launcher's own version, as its version resource has it ("0.0.7").
+std::wstring launcher_version();
