@@ -1,13 +1,24 @@
-// Runs the update's steps after the download on a folder, for the scripts that kill it at
-// random moments and time it. Copied into a game folder as its DuskLauncher.exe it is also a
-// launcher that starts: with no arguments it exits 0 at once.
-//   apply_run apply ROOT PACKAGE TAG [DIGEST]   the package stands in for the download
+// Runs the update's steps on a folder, for the tests and scripts that cut it, fill its drive
+// or time it. Copied into a game folder as its DuskLauncher.exe it is also a launcher that
+// starts as the real one does up to its menu: it settles a change it finds unfinished
+// (handing over to a staged launcher, or taking the old one's name with --finish-update),
+// then exits 0.
+//   apply_run apply ROOT PACKAGE TAG [DIGEST] [--fill-after TEXT FILLER]
+//       the package stands in for the download; with --fill-after, once a step's path holds
+//       TEXT, FILLER is written until the drive is full
+//   apply_run update ROOT URL TAG    the download too, from the release service
 //   apply_run remove FOLDER | unpack ZIP FOLDER | copy SRC DST | hash FOLDER | sha256 FILE
-// Each prints how long its work took, in seconds, on standard error.
+// Each prints how long its work took, in seconds, on standard error; apply and update then
+// the number of steps taken ("steps 42"), and on standard output "applied" or the message.
+// DUSK_CUT_AFTER_STEP=N ends the process after step N as a kill would (exit code 86).
 #include "update/apply.h"
+#include "update/download.h"
+#include "update/moves.h"
 #include "update/update.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include <windows.h>
+#include <winhttp.h>
 #include <cstdio>
 
 static double seconds_since(const LARGE_INTEGER& t0)
@@ -18,29 +29,103 @@ static double seconds_since(const LARGE_INTEGER& t0)
     return (double)(t1.QuadPart - t0.QuadPart) / (double)f.QuadPart;
 }
 
+static std::wstring g_fill_after, g_filler;
+
+// Another program takes the rest of the drive: a file grown until nothing more goes in.
+static void fill_the_drive(const std::wstring& path)
+{
+    if (g_fill_after.empty() || path.find(g_fill_after) == std::wstring::npos) return;
+    g_fill_after.clear();
+    HANDLE f = CreateFileW(g_filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    static char block[65536];
+    DWORD wrote = 0;
+    for (DWORD n = sizeof block; n > 0; n /= 2)
+        while (WriteFile(f, block, n, &wrote, nullptr) && wrote == n) {}
+    CloseHandle(f);
+}
+
+static void use_folder(const wchar_t* root)
+{
+    g_root = root;
+    g_ini = release_path(kLauncherIni);
+    start_log(release_path(kLauncherLog));
+}
+
+static int report(bool ok, const std::wstring& error, const LARGE_INTEGER& t0)
+{
+    fprintf(stderr, "%.3f\nsteps %llu\n", seconds_since(t0), (unsigned long long)g_steps_taken.load());
+    wprintf(L"%ls\n", ok ? L"applied" : error.c_str());
+    fflush(stdout);
+    stop_log();
+    return ok ? 0 : 1;
+}
+
 static int apply(int argc, wchar_t** argv)
 {
-    g_root = argv[2];
-    g_ini = g_root + L"\\launcher.ini";
+    use_folder(argv[2]);
+    for (int i = 5; i + 2 < argc; i++)
+        if (std::wstring(argv[i]) == L"--fill-after") {
+            g_fill_after = argv[i + 1];
+            g_filler = argv[i + 2];
+            g_after_step = fill_the_drive;
+        }
     prepare_update_folder();
-    if (!CopyFileW(argv[3], (update_folder() + L"\\release.zip").c_str(), FALSE)) {
+    if (!CopyFileW(argv[3], download_part().c_str(), FALSE)) {
         fprintf(stderr, "cannot copy the package\n");
         return 2;
     }
+    std::wstring digest = argc > 5 && argv[5][0] != L'-' ? argv[5] : L"";
     LARGE_INTEGER t0;
     QueryPerformanceCounter(&t0);
     std::wstring error;
-    bool ok = apply_package(argv[4], argc > 5 ? argv[5] : L"", exe_path(), error);
-    fprintf(stderr, "%.3f\n", seconds_since(t0));
-    wprintf(L"%ls\n", ok ? L"applied" : error.c_str());
-    return ok ? 0 : 1;
+    bool ok = apply_package(argv[4], digest, exe_path(), error);
+    return report(ok, error, t0);
+}
+
+static int update(wchar_t** argv)
+{
+    use_folder(argv[2]);
+    std::wstring url = argv[3], tag = argv[4], error;
+    LARGE_INTEGER t0;
+    QueryPerformanceCounter(&t0);
+    prepare_download_folder(url);
+    URL_COMPONENTS parts{};
+    wchar_t host[256] = {}, path[2048] = {};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = host;
+    parts.dwHostNameLength = 256;
+    parts.lpszUrlPath = path;
+    parts.dwUrlPathLength = 2048;
+    if (!WinHttpCrackUrl(url.c_str(), (DWORD)url.size(), 0, &parts)) return 2;
+    bool ok = download_package(host, path, url, L"Downloading " + tag, error) == DownloadEnd::done &&
+              apply_package(tag, L"", exe_path(), error);
+    return report(ok, error, t0);
+}
+
+// The launcher's start as far as its menu.
+static int start(const wchar_t* command_line)
+{
+    std::wstring exe = exe_path();
+    g_root = find_game_root(exe);
+    start_log(release_path(kLauncherLog));
+    if (is_finish_update_start(command_line)) {
+        g_cut_after_step = cut_step_from_environment(L"DUSK_CUT_FINISH_AFTER_STEP");
+        finish_launcher_swap(exe);
+    } else {
+        std::wstring staged = settle_changes_at_start(exe);
+        if (!staged.empty()) start_launcher(staged, kFinishUpdateSwitch);
+    }
+    stop_log();
+    return 0;
 }
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 2) return 0;
-    std::wstring verb = argv[1];
+    std::wstring verb = argc >= 2 ? argv[1] : L"";
+    if (argc < 2 || verb == kFinishUpdateSwitch || verb == kAfterUpdateSwitch) return start(argc >= 2 ? argv[1] : L"");
     if (verb == L"apply" && argc >= 5) return apply(argc, argv);
+    if (verb == L"update" && argc == 5) return update(argv);
     LARGE_INTEGER t0;
     QueryPerformanceCounter(&t0);
     int rc = 0;
@@ -50,8 +135,9 @@ int wmain(int argc, wchar_t** argv)
     else if (verb == L"hash" && argc == 3) printf("%016llx\n", (unsigned long long)tree_hash(argv[2], L""));
     else if (verb == L"sha256" && argc == 3) printf("%s\n", file_sha256(argv[2]).c_str());
     else {
-        fprintf(stderr, "usage: apply_run apply ROOT PACKAGE TAG [DIGEST] | remove FOLDER | unpack ZIP FOLDER"
-                        " | copy SRC DST | hash FOLDER | sha256 FILE\n");
+        fprintf(stderr, "usage: apply_run apply ROOT PACKAGE TAG [DIGEST] [--fill-after TEXT FILLER]"
+                        " | update ROOT URL TAG | remove FOLDER | unpack ZIP FOLDER | copy SRC DST | hash FOLDER"
+                        " | sha256 FILE\n");
         return 2;
     }
     fprintf(stderr, "%.3f\n", seconds_since(t0));

@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "update/apply.h"
 #include "update/download.h"
+#include "update/moves.h"
 #include "update/update.h"
 
 // clang-format off
@@ -67,7 +68,10 @@ std::vector<Setting> g_settings;                                   // the settin
 // --- update ---
 UpdateState g_upd;                                                 // the update's progress, filled by its thread
 std::atomic<bool> g_download_stop{false};                          // Yes to "Stop the update?": the download ends
-void (*g_after_copy)(const std::wstring& dst) = nullptr;           // called after each file an update copies; tests only
+uint64_t g_cut_after_step = cut_step_from_environment();          // the step after which a change ends as a kill would; tests only
+std::atomic<uint64_t> g_steps_taken{0};                            // the steps of changes of the release folder so far
+void (*g_after_step)(const std::wstring& path) = nullptr;          // called after each of those steps; tests only
+uint64_t (*g_free_space)(const std::wstring& folder) = free_space_of;  // the free bytes of a drive
 
 // --- drawing ---
 ID2D1Factory* g_d2d = nullptr;                                     // the Direct2D factory

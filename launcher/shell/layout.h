@@ -27,5 +27,12 @@ constexpr const wchar_t* kUpdateFolder       = L"update";              // in kCa
 constexpr const wchar_t* kUpdatePackage      = L"release.zip";         // in kUpdateFolder: the download
 constexpr const wchar_t* kUpdateResumeRecord = L"release.resume";      // in kUpdateFolder: how far it got
 constexpr const wchar_t* kUnpackedFolder     = L"x";                   // in kUpdateFolder: the unpacked package
+constexpr const wchar_t* kPreviousFolder     = L"previous-release";    // top: the files the last update replaced, for going back
+constexpr const wchar_t* kPreviousJournal    = L"update.journal";      // in kPreviousFolder: the finished plan that put them there
+constexpr const wchar_t* kJournalFile        = L"changes.journal";     // in kCacheFolder: the change of the release folder under way
+constexpr const wchar_t* kStagedLauncher     = L".new";                // beside DuskLauncher.exe: the new one, until the old one has ended
+constexpr const wchar_t* kStagedPrevious     = L"previous";            // in kUpdateFolder: the previous release as it is put together
+constexpr const wchar_t* kReplacedPrevious   = L"previous-before";     // in kUpdateFolder: the previous release this update replaces
+constexpr const wchar_t* kStagedSaves        = L"saves";               // in kUpdateFolder: a copy of a backup on its way into gamedata
 
 // clang-format on

@@ -9,6 +9,7 @@
 #include "menu/model.h"
 #include "render/render.h"
 #include "settings/settings.h"
+#include "update/moves.h"
 #include "update/update.h"
 #include <objbase.h>
 
@@ -19,6 +20,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
 
     bool settings = is_settings_start(command_line);
     bool after_update = is_after_update_start(command_line);
+    if (is_finish_update_start(command_line)) {
+        // the staged launcher of an update: it takes the old one's name and starts it, no more
+        std::wstring staged = exe_path();
+        g_root = find_game_root(staged);
+        start_log(release_path(kLauncherLog));
+        g_cut_after_step = cut_step_from_environment(L"DUSK_CUT_FINISH_AFTER_STEP");
+        finish_launcher_swap(staged);
+        stop_log();
+        return 0;
+    }
     g_single = CreateMutexW(nullptr, TRUE, kMutexName);
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         hand_over_to_running_launcher(settings);
@@ -32,6 +43,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
     log_line(L"DuskLauncher " + launcher_version() + L" started in " + g_root + L"; release " + version_text() + L"; " +
              system_text() + L"; " + std::to_wstring(GetDpiForSystem()) + L" dpi; switches: " +
              (command_line && *command_line ? command_line : L"none"));
+    std::wstring staged = settle_changes_at_start(exe);
+    if (!staged.empty()) {
+        // a finished update's launcher waits for this one to end, to take its name
+        ReleaseMutex(g_single);
+        CloseHandle(g_single);
+        g_single = nullptr;
+        start_launcher(staged, kFinishUpdateSwitch);
+        stop_log();
+        return 0;
+    }
     build_settings();
     remove_old_executable(exe, after_update);
     load_controller();

@@ -55,6 +55,8 @@ std::wstring find_game_root(const std::wstring& exe);
 // --- start-up and shutdown (shell/startup.cpp) ---
 // The switch of the start that follows an update's restart.
 constexpr const wchar_t* kAfterUpdateSwitch = L"--after-update";
+// The switch of the staged launcher started to take the old one's name (update/moves.h).
+constexpr const wchar_t* kFinishUpdateSwitch = L"--finish-update";
 typedef BOOL(WINAPI* AllowForegroundFn)(DWORD process_id);
 // What the hand-over calls to pass on the foreground (AllowSetForegroundWindow), and how
 // long it waits for the running launcher's window (10 s).
@@ -63,6 +65,7 @@ extern uint32_t g_window_wait_ms;
 
 bool is_settings_start(const wchar_t* command_line);
 bool is_after_update_start(const wchar_t* command_line);
+bool is_finish_update_start(const wchar_t* command_line);
 // The second-instance path: waits for the running launcher's window, then hands over to it.
 void hand_over_to_running_launcher(bool settings);
 // Deletes exe's ".old"; after an update's restart it retries for up to 5 s.

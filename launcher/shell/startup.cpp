@@ -5,6 +5,7 @@
 #include "render/render.h"
 #include "shell/log.h"
 #include "shell/pacing.h"
+#include "update/moves.h"
 #include <cwchar>
 
 static bool has_switch(const wchar_t* command_line, const wchar_t* name)
@@ -15,6 +16,8 @@ static bool has_switch(const wchar_t* command_line, const wchar_t* name)
 bool is_settings_start(const wchar_t* command_line) { return has_switch(command_line, L"--settings"); }
 
 bool is_after_update_start(const wchar_t* command_line) { return has_switch(command_line, kAfterUpdateSwitch); }
+
+bool is_finish_update_start(const wchar_t* command_line) { return has_switch(command_line, kFinishUpdateSwitch); }
 
 // The running launcher takes the mutex first and makes its window a moment later, longer
 // while it waits for the old executable to go: a start in between waits for the window.
@@ -73,20 +76,14 @@ void restart_after_update(const std::wstring& exe)
         CloseHandle(g_single);
         g_single = nullptr;
     }
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    // the switch tells the new process that this one may still hold the .old file
-    std::wstring command_line = quote(exe) + L" " + kAfterUpdateSwitch;
-    if (CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, g_root.c_str(), &si,
-                       &pi)) {
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-        log_line(L"restarted as " + exe + L" after the update");
+    // the new launcher waits beside this one and takes its name once this process has ended;
+    // the switch tells a launcher started under its own name that this one may still be closing
+    std::wstring staged = staged_launcher();
+    if (staged.empty() ? start_launcher(exe, kAfterUpdateSwitch) : start_launcher(staged, kFinishUpdateSwitch)) {
+        log_line(L"restarting after the update");
         PostMessageW(g_hwnd, WM_CLOSE, 0, 0);
         return;
     }
-    log_error(L"could not start the new launcher " + exe, GetLastError());
     // the mutex stays released for the rest of this run
     message(L"Updated", L"The new version is installed. Open the launcher again to use it.");
 }

@@ -1,14 +1,35 @@
-// The update thread: download the release package, check it, unpack it, back up the saves,
-// copy the release over the game folder past the kept names, and make sure the saves did
-// not change meanwhile. It reports only through g_upd.
+// The update thread: download the release package, check it, make sure the drive has room,
+// unpack it, back up the saves, then put the release in place by journaled renames
+// (update/moves.h), check what went in and that the saves did not change meanwhile. Until
+// the plan is done the game folder is the old release; the files it replaces go to
+// previous-release, and the new launcher waits beside the running one for the restart. It
+// reports only through g_upd.
 #include "update/apply.h"
 #include "update/update.h"
 #include "update/download.h"
+#include "update/moves.h"
+#include "update/zip.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include <windows.h>
 #include <winhttp.h>
 #include <cwchar>
 #include <thread>
+
+static const wchar_t* const kNotRelease = L"The downloaded package is not a DuskCellforge release.";
+static const wchar_t* const kNotReplaced = L"%d files could not be replaced. Close the game and try again.";
+static const wchar_t* const kChangedAfter =
+    L"The update was undone: %ls was missing or changed right after it was put in place. Security software may have "
+    L"removed it; check its quarantine, then try again.";
+static const wchar_t* const kSavesLeft =
+    L"Your saves changed during the update, so they were left as they are. Try again.";
+static const wchar_t* const kBackupBack = L"Your saves changed during the update, so the backup was put back. Try "
+                                          L"again. Your newer saves are kept in save-backups.";
+static const wchar_t* const kLastNotFinished =
+    L"The last update is not finished yet. Close the launcher, open it again, then try again.";
+
+// a file's share of the drive beyond its bytes: its last cluster, rounded up
+static const uint64_t kCluster = 4096;
 
 const std::vector<std::wstring>& kept_names()
 {
@@ -19,15 +40,24 @@ const std::vector<std::wstring>& kept_names()
         kDlcFolder,          // added DLC
         kGameFolder,         // the installed game data
         kBuildFolder,        // the built game
-        kCacheFolder,        // working files, this update's folder included
+        kCacheFolder,        // working files, this update's folder and journal included
         kOutFolder,          // not the launcher's, left as it is
         kConfigIni,          // the game's settings
         kLauncherIni,        // the launcher's settings
+        kPreviousFolder,     // the release the last update replaced, for going back
     };
     return keep;
 }
 
 std::wstring update_folder() { return release_path(kCacheFolder, kUpdateFolder); }
+
+std::wstring previous_version_text() { return version_text_of(release_path(kPreviousFolder, kVersionFile)); }
+
+// A path inside the update folder as the journal names it, relative to the release folder.
+static std::wstring in_update_folder(const wchar_t* name)
+{
+    return join_path(join_path(kCacheFolder, kUpdateFolder), name);
+}
 
 static void post_status(const std::wstring& text, bool applying = false)
 {
@@ -47,102 +77,389 @@ static std::wstring local_time_text()
     return buf;
 }
 
-static bool fail(std::wstring& error, const wchar_t* text)
+static bool same_name_ignoring_case(const std::wstring& a, const std::wstring& b)
 {
-    error = text;
+    return CompareStringOrdinal(a.c_str(), (int)a.size(), b.c_str(), (int)b.size(), TRUE) == CSTR_EQUAL;
+}
+
+static bool is_kept(const std::wstring& name)
+{
+    for (const std::wstring& k : kept_names())
+        if (same_name_ignoring_case(k, name)) return true;
     return false;
 }
 
-// The release's own launcher goes in before anything else, through a side name and a rename,
-// so that whenever the update is cut off the folder holds a whole launcher that starts: the
-// old one until the rename, the new one after it. Returns the failures to count.
-static int put_new_launcher_in_place(const std::wstring& release, const std::wstring& exe)
+// base, or base_2, base_3 ... when that is taken: a backup is never written into another.
+static std::wstring unused_name(const std::wstring& base)
 {
-    std::wstring name = base_name(exe);
-    std::wstring from = join_path(release, name), to = join_path(g_root, name), staged = to + L".new";
-    bool brings_one = file_exists(from);
-    bool staged_ok = brings_one && CopyFileW(from.c_str(), staged.c_str(), FALSE);
+    std::wstring name = base;
+    for (int n = 2; GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES; n++) name = base + L"_" + std::to_wstring(n);
+    return name;
+}
 
-    // the running process keeps its file under the new name, which frees this one
-    std::wstring old = exe + L".old";
-    DeleteFileW(old.c_str());
-    MoveFileW(exe.c_str(), old.c_str());
-    if (!brings_one) return 0;
-    if (staged_ok && MoveFileExW(staged.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        if (g_after_copy) g_after_copy(to);
-        return 0;
+static std::wstring relative(const std::wstring& path) { return path.substr(g_root.size() + 1); }
+
+// --- failures ---
+
+enum class Package { keep, drop };
+
+// The one way an update fails: the update folder goes, all but a downloaded package worth
+// keeping (whole and good: a retry then goes on from it), so the drive is left as it was.
+static bool fail(std::wstring& error, const std::wstring& text, Package package)
+{
+    error = text;
+    if (package == Package::keep) {
+        empty_folder_except(update_folder(), {kUpdatePackage, kUpdateResumeRecord});
+    } else {
+        forget_download();
+        remove_folder(update_folder());
     }
-    DeleteFileW(staged.c_str());
-    return 1;
+    log_line(L"update failed: " + text + (package == Package::keep ? L" (the package is kept)" : L""));
+    return false;
 }
 
-// The game wrote saves while the release went in. They are moved aside whole first, so both
-// they and the backup survive, and only then is the backup put back. The old version.txt stays,
-// so the next check offers the release again.
-static bool put_back_the_backup(const std::wstring& gamedata, const std::wstring& backup, std::wstring& error)
+static std::wstring formatted(const wchar_t* text, const std::wstring& value)
 {
-    std::wstring newer = join_path(release_path(kSaveBackupsFolder), local_time_text() + L"_changed_during_update");
-    bool moved = MoveFileExW(gamedata.c_str(), newer.c_str(), 0) != 0;
-    // a folder with a file held open cannot be moved on Windows: copied instead, and the saves
-    // stay as they are unless the whole copy made it
-    if (!moved && (copy_over(gamedata, newer, {}, 0) > 0 || tree_hash(newer, L"") != tree_hash(gamedata, L"")))
-        return fail(error, L"Your saves changed during the update, so they were left as they are. Try again.");
-    copy_over(backup, gamedata, {}, 0);
-    return fail(error, L"Your saves changed during the update, so the backup was put back. Try again. "
-                       L"Your newer saves are kept in save-backups.");
+    wchar_t buf[1024];
+    swprintf(buf, 1024, text, value.c_str());
+    return buf;
 }
+
+static std::wstring not_replaced_text(int count)
+{
+    wchar_t buf[256];
+    swprintf(buf, 256, kNotReplaced, count);
+    return buf;
+}
+
+// --- the package ---
+
+// The room the unpacked files take, each rounded up to a whole cluster.
+static uint64_t unpacked_bytes(const std::vector<ZipEntry>& entries)
+{
+    uint64_t bytes = 0;
+    for (const ZipEntry& e : entries) bytes += (e.size + kCluster - 1) / kCluster * kCluster;
+    return bytes;
+}
+
+// The package's top folder: the one entry of the unpack folder named "DuskCellforge-*", a
+// folder with the installer and version.txt. Two such entries are refused: which one would be
+// the release?
+static bool find_release(const std::wstring& unpacked, std::wstring& top)
+{
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(join_path(unpacked, L"DuskCellforge-*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    int found = 0;
+    do {
+        found++;
+        top = fd.cFileName;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    std::wstring release = join_path(unpacked, top);
+    return found == 1 && file_exists(installer_script(release)) && file_exists(join_path(release, kVersionFile));
+}
+
+// --- the backup ---
+
+// The saves copied into save-backups under a name ending "_incomplete", compared with them,
+// and only then given the backup's own name: a folder named like a backup is a whole one.
+static bool back_up_saves(const std::wstring& tag, std::wstring& backup, uint64_t& before, uint64_t needed,
+                          std::wstring& error)
+{
+    std::wstring gamedata = release_path(kSavesFolder);
+    CreateDirectoryW(release_path(kSaveBackupsFolder).c_str(), nullptr);
+    backup = unused_name(join_path(release_path(kSaveBackupsFolder), local_time_text() + L"_before_" + path_safe_tag(tag)));
+    std::wstring work = backup + L"_incomplete";
+    remove_folder(work);
+    // hashed before the copy and compared with the copy, so a save written while the
+    // backup is made cannot slip past both
+    before = tree_hash(gamedata, L"");
+    uint32_t code = 0;
+    int failures = copy_over(gamedata, work, {}, 0, &code);
+    bool whole = failures == 0 && tree_hash(work, L"") == before;
+    if (whole && !MoveFileExW(work.c_str(), backup.c_str(), 0)) {
+        code = GetLastError();
+        whole = false;
+    }
+    if (!whole) {
+        remove_folder(work);
+        log_error(L"update: the backup of the saves failed (" + std::to_wstring(failures) + L" files not copied)", code);
+        error = is_disk_full(code) ? ran_out_of_room(needed, L"backing up the saves")
+                                   : L"Your saves could not be backed up, so nothing was changed.";
+        return false;
+    }
+    step_taken(backup);
+    log_line(L"update: the saves are backed up in " + backup + L" (" + std::to_wstring(tree_bytes(backup)) + L" bytes)");
+    return true;
+}
+
+// --- the plan ---
+
+struct PlanInput {
+    std::wstring staged;    // the release folder in the unpack folder, relative
+    std::wstring launcher;  // the running launcher's file name
+};
+
+static void move(Journal& j, const std::wstring& from, const std::wstring& to)
+{
+    j.steps.push_back({StepKind::move, from, to});
+}
+
+// One folder of the new release against the game folder: what is there already goes aside
+// into the previous release, what is new goes in, a folder that is new goes in whole, and what
+// only the game folder has stays.
+static void plan_folder(Journal& j, const PlanInput& in, const std::wstring& rel)
+{
+    std::wstring staged = rel.empty() ? in.staged : join_path(in.staged, rel);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileExW(join_path(join_path(g_root, staged), L"*").c_str(), FindExInfoBasic, &fd,
+                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (rel.empty() && (is_kept(name) || same_name_ignoring_case(name, in.launcher) ||
+                            same_name_ignoring_case(name, in.launcher + kStagedLauncher) ||
+                            same_name_ignoring_case(name, kVersionFile)))
+            continue;  // the launcher and version.txt have their own steps
+        std::wstring r = rel.empty() ? name : join_path(rel, name), from = join_path(staged, name),
+                     aside = join_path(kPreviousFolder, r);
+        DWORD there = GetFileAttributesW(join_path(g_root, r).c_str());
+        bool is_dir = fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        if (there == INVALID_FILE_ATTRIBUTES) {
+            move(j, from, r);
+        } else if (is_dir && (there & FILE_ATTRIBUTE_DIRECTORY) && !(there & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            j.steps.push_back({StepKind::folder, aside, L""});
+            plan_folder(j, in, r);
+        } else {
+            move(j, r, aside);
+            move(j, from, r);
+        }
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+}
+
+static Journal update_plan(const std::wstring& tag, const PlanInput& in, const ZipEntry* launcher)
+{
+    Journal j;
+    j.label = L"update to " + tag;
+    // the previous release: the one before goes (at the end), this one's replaced files come in
+    if (dir_exists(release_path(kPreviousFolder))) move(j, kPreviousFolder, in_update_folder(kReplacedPrevious));
+    move(j, in_update_folder(kStagedPrevious), kPreviousFolder);
+    plan_folder(j, in, L"");
+    if (launcher) {
+        // the running launcher keeps its name; the new one waits beside it for the restart
+        std::wstring staged = in.launcher + kStagedLauncher;
+        move(j, join_path(in.staged, in.launcher), staged);
+        j.has_program = true;
+        j.program = {staged, in.launcher, launcher->size, launcher->crc};
+    }
+    // version.txt last, so that a look at the folder mid-way still reads the old release
+    if (file_exists(release_path(kVersionFile))) move(j, kVersionFile, join_path(kPreviousFolder, kVersionFile));
+    move(j, join_path(in.staged, kVersionFile), kVersionFile);
+    j.remove = {in_update_folder(kUnpackedFolder), in_update_folder(kStagedPrevious),
+                in_update_folder(kReplacedPrevious), in_update_folder(kStagedSaves)};
+    j.keep_as = join_path(kPreviousFolder, kPreviousJournal);
+    return j;
+}
+
+// What to tell the player when a step of the plan failed (the walk has undone what was done).
+static std::wstring commit_failure_text(const Journal& j, const StepFailure& f, uint64_t needed)
+{
+    if (is_disk_full(f.code)) return ran_out_of_room(needed, L"putting the release in place");
+    const JournalStep& s = j.steps[f.step];
+    std::wstring unpacked = in_update_folder(kUnpackedFolder) + L"\\";
+    if ((f.code == ERROR_FILE_NOT_FOUND || f.code == ERROR_PATH_NOT_FOUND) && s.from.rfind(unpacked, 0) == 0) {
+        std::wstring inner = s.from.substr(unpacked.size());
+        return formatted(kChangedAfter, inner.substr(inner.find(L'\\') + 1));
+    }
+    // the files of the game folder that something holds open, counted now that all is back
+    int held = 0;
+    for (const JournalStep& m : j.steps) {
+        if (m.kind != StepKind::move || m.to.rfind(std::wstring(kPreviousFolder) + L"\\", 0) != 0) continue;
+        HANDLE h = CreateFileW(join_path(g_root, m.from).c_str(), DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) held += GetLastError() != ERROR_FILE_NOT_FOUND;
+        else CloseHandle(h);
+    }
+    return not_replaced_text(held > 0 ? held : 1);
+}
+
+// --- the check of what went in ---
+
+static bool is_program(const std::wstring& name)
+{
+    size_t dot = name.find_last_of(L'.');
+    if (dot == std::wstring::npos) return false;
+    std::wstring ext = name.substr(dot);
+    return same_name_ignoring_case(ext, L".exe") || same_name_ignoring_case(ext, L".dll") ||
+           same_name_ignoring_case(ext, L".pyd");
+}
+
+// Every file the package lists for the release is in place with the package's size, and each
+// program file with its CRC-32 too: security software may take a new executable away the
+// moment it appears. bad gets the first that is not, as the release names it.
+static bool installed_as_packaged(const std::vector<ZipEntry>& entries, const std::wstring& top,
+                                  const std::wstring& launcher, std::wstring& bad)
+{
+    size_t sizes = 0, crcs = 0;
+    for (const ZipEntry& e : entries) {
+        std::wstring name, rel;
+        bool is_dir = false;
+        if (!zip_entry_name(e, name) || !safe_relative_path(name, rel, is_dir) || is_dir) continue;
+        if (rel.size() <= top.size() + 1 || rel.compare(0, top.size() + 1, top + L"\\") != 0) continue;
+        std::wstring inner = rel.substr(top.size() + 1), first = inner.substr(0, inner.find(L'\\'));
+        if (inner == first && (is_kept(first) || same_name_ignoring_case(first, launcher + kStagedLauncher))) continue;
+        if (inner != first && is_kept(first)) continue;
+        std::wstring path = release_path(inner.c_str());
+        if (same_name_ignoring_case(inner, launcher)) path += kStagedLauncher;
+        WIN32_FILE_ATTRIBUTE_DATA d;
+        bool good = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d) &&
+                    !(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    (((uint64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow) == e.size;
+        sizes++;
+        if (good && is_program(inner)) {
+            uint64_t size = 0;
+            uint32_t crc = 0;
+            good = file_size_and_crc(path, size, crc) && size == e.size && crc == e.crc;
+            crcs++;
+        }
+        if (!good) {
+            bad = inner;
+            log_line(L"update: " + path + L" is missing or not as the package has it");
+            return false;
+        }
+    }
+    log_line(L"update: " + std::to_wstring(sizes) + L" files in place with their sizes, " + std::to_wstring(crcs) +
+             L" program files with their CRC-32");
+    return true;
+}
+
+// --- the saves put back ---
+
+// The game wrote saves while the release went in. A copy of the backup is made first, then
+// the saves as they are now move whole into save-backups and the copy takes their place,
+// both by journaled renames: whatever happens, gamedata holds the newer saves or the backup.
+static bool put_back_the_backup(const std::wstring& backup, std::wstring& error)
+{
+    std::wstring staged = join_path(update_folder(), kStagedSaves);
+    remove_folder(staged);
+    uint32_t code = 0;
+    if (copy_over(backup, staged, {}, 0, &code) > 0 || tree_hash(staged, L"") != tree_hash(backup, L"")) {
+        log_error(L"update: the backup could not be copied to be put back", code);
+        return fail(error, kSavesLeft, Package::keep);
+    }
+    std::wstring aside =
+        unused_name(join_path(release_path(kSaveBackupsFolder), local_time_text() + L"_changed_during_update"));
+    Journal j;
+    j.label = L"saves put back";
+    move(j, kSavesFolder, relative(aside));
+    move(j, in_update_folder(kStagedSaves), kSavesFolder);
+    j.remove = {in_update_folder(kStagedSaves)};
+    StepFailure f;
+    if (!run_plan(j, f)) return fail(error, kSavesLeft, Package::keep);
+    if (!finish_plan(j)) {
+        undo_plan(j);
+        return fail(error, kSavesLeft, Package::keep);
+    }
+    log_line(L"update: the saves written during the update are kept in " + aside);
+    return fail(error, kBackupBack, Package::keep);
+}
+
+// --- the whole apply ---
 
 bool apply_package(const std::wstring& tag, const std::wstring& digest, const std::wstring& exe, std::wstring& error)
 {
     std::wstring folder = update_folder(), package = download_part(), unpacked = join_path(folder, kUnpackedFolder);
+    std::wstring launcher = base_name(exe), gamedata = release_path(kSavesFolder);
+    if (file_exists(journal_path())) {
+        log_line(L"update: a change is still under way (" + journal_path() + L"); refused");
+        return fail(error, kLastNotFinished, Package::keep);
+    }
+
+    // --- checks of the package, before anything is unpacked ---
     if (!package_matches_digest(package, digest))
-        return fail(error, L"The downloaded package is damaged (its checksum does not match). Try again.");
+        return fail(error, L"The downloaded package is damaged (its checksum does not match). Try again.", Package::drop);
+    std::vector<ZipEntry> entries;
+    if (!read_package_directory(package, entries))
+        return fail(error, L"The downloaded package could not be unpacked.", Package::drop);
+
+    // --- room for the unpacked release, a copy of the saves and the old launcher, and the spare ---
+    uint64_t saves = dir_exists(gamedata) ? tree_bytes(gamedata) : 0;
+    WIN32_FILE_ATTRIBUTE_DATA d{};
+    uint64_t old_launcher =
+        GetFileAttributesExW(exe.c_str(), GetFileExInfoStandard, &d) ? ((uint64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow : 0;
+    uint64_t needed = unpacked_bytes(entries) + saves + old_launcher + kSpareBytes;
+    if (!room_for(needed, L"unpacking", error)) return fail(error, error, Package::keep);
 
     post_status(L"Unpacking", true);
+    ULONGLONG t0 = GetTickCount64();
     CreateDirectoryW(unpacked.c_str(), nullptr);
-    if (!unpack_zip(package, unpacked)) return fail(error, L"The downloaded package could not be unpacked.");
-
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW(join_path(unpacked, L"DuskCellforge-*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return fail(error, L"The downloaded package is not a DuskCellforge release.");
-    FindClose(h);
-    std::wstring release = join_path(unpacked, fd.cFileName);
-    if (!file_exists(installer_script(release)) || !file_exists(join_path(release, kVersionFile)))
-        return fail(error, L"The downloaded package is not a DuskCellforge release.");
+    uint32_t code = 0;
+    if (!unpack_zip(package, unpacked, &code)) {
+        log_error(L"update: unpacking failed", code);
+        if (is_disk_full(code)) return fail(error, ran_out_of_room(needed, L"unpacking"), Package::keep);
+        return fail(error, L"The downloaded package could not be unpacked.", Package::drop);
+    }
+    log_line(L"update: unpacked " + std::to_wstring(entries.size()) + L" entries, " +
+             std::to_wstring(unpacked_bytes(entries)) + L" bytes, in " + std::to_wstring(GetTickCount64() - t0) + L" ms");
+    std::wstring top;
+    if (!find_release(unpacked, top)) return fail(error, kNotRelease, Package::drop);
+    PlanInput in{relative(join_path(unpacked, top)), launcher};
+    const ZipEntry* new_launcher = nullptr;
+    for (const ZipEntry& e : entries) {
+        std::wstring name;
+        if (zip_entry_name(e, name) && (name == top + L"/" + launcher || name == top + L"\\" + launcher)) new_launcher = &e;
+    }
+    if (new_launcher && !file_exists(join_path(join_path(unpacked, top), launcher))) new_launcher = nullptr;
 
     post_status(L"Backing up your saves");
-    std::wstring gamedata = release_path(kSavesFolder), backup;
+    std::wstring backup;
     uint64_t before = 0;
-    if (dir_exists(gamedata)) {
-        CreateDirectoryW(release_path(kSaveBackupsFolder).c_str(), nullptr);
-        backup = join_path(release_path(kSaveBackupsFolder), local_time_text() + L"_before_" + path_safe_tag(tag));
-        // hashed before the copy and compared with the copy, so a save written while the
-        // backup is made cannot slip past both
-        before = tree_hash(gamedata, L"");
-        if (copy_over(gamedata, backup, {}, 0) > 0 || tree_hash(backup, L"") != before)
-            return fail(error, L"Your saves could not be backed up, so nothing was changed.");
-    }
+    if (dir_exists(gamedata) && !back_up_saves(tag, backup, before, needed, error))
+        return fail(error, error, Package::keep);
 
     post_status(L"Copying the new version");
-    int failures = put_new_launcher_in_place(release, exe);
-    std::vector<std::wstring> keep = kept_names();
-    keep.push_back(base_name(exe));  // already in place
-    keep.push_back(kVersionFile);    // goes in only over a whole copy with the saves unchanged, below
-    failures += copy_over(release, g_root, keep, 0);
-    if (!file_exists(exe)) MoveFileW((exe + L".old").c_str(), exe.c_str());
-    // a copy cut short (files in use, a full disk) keeps the old version.txt, so the next check
-    // offers this release again and the retry the message asks for can happen
-    if (failures > 0) {
-        error = std::to_wstring(failures) + L" files could not be replaced. Close the game and try again.";
-        return false;
+    // the running launcher is copied into the previous release; its own name it keeps
+    std::wstring previous = join_path(folder, kStagedPrevious);
+    remove_folder(previous);
+    CreateDirectoryW(previous.c_str(), nullptr);
+    if (new_launcher) {
+        std::wstring copy = join_path(previous, launcher);
+        if (!CopyFileW(exe.c_str(), copy.c_str(), FALSE)) {
+            code = GetLastError();
+            log_error(L"update: could not copy " + exe + L" into the previous release", code);
+            return fail(error, is_disk_full(code) ? ran_out_of_room(needed, L"copying the launcher") : not_replaced_text(1),
+                        Package::keep);
+        }
+        step_taken(copy);
     }
-    if (!backup.empty() && tree_hash(gamedata, L"") != before) return put_back_the_backup(gamedata, backup, error);
+    Journal j = update_plan(tag, in, new_launcher);
+    StepFailure f;
+    t0 = GetTickCount64();
+    if (!run_plan(j, f)) return fail(error, commit_failure_text(j, f, needed), Package::keep);
+    log_line(L"update: " + std::to_wstring(j.steps.size()) + L" renames in " + std::to_wstring(GetTickCount64() - t0) +
+             L" ms");
 
-    std::wstring version = release_path(kVersionFile);
-    if (!CopyFileW(join_path(release, kVersionFile).c_str(), version.c_str(), FALSE))
-        return fail(error, L"1 files could not be replaced. Close the game and try again.");
-    if (g_after_copy) g_after_copy(version);
+    std::wstring bad;
+    if (!installed_as_packaged(entries, top, launcher, bad)) {
+        undo_plan(j);
+        return fail(error, formatted(kChangedAfter, bad), Package::keep);
+    }
+    if (!backup.empty() && tree_hash(gamedata, L"") != before) {
+        log_line(L"update: the saves changed while the release went in; undoing it");
+        undo_plan(j);
+        return put_back_the_backup(backup, error);
+    }
+    if (!finish_plan(j)) {
+        undo_plan(j);
+        return fail(error, ran_out_of_room(needed, L"finishing the update"), Package::keep);
+    }
+    forget_download();
     remove_folder(folder);
+    log_line(L"update: " + tag + L" is in place; the release it replaced is kept in " + release_path(kPreviousFolder));
     return true;
 }
 
@@ -182,7 +499,6 @@ static void post_stopped()
 
 static void update_thread(std::wstring url, std::wstring tag, std::wstring digest)
 {
-    std::wstring folder = update_folder();
     prepare_download_folder(url);
     post_status(L"Downloading " + tag);
 
@@ -210,7 +526,6 @@ static void update_thread(std::wstring url, std::wstring tag, std::wstring diges
             return;
         }
         apply_package(tag, digest, exe_path(), error);
-        forget_download();
     }
     if (!error.empty()) {
         update_fail(error);

@@ -5,32 +5,68 @@
 #include <string>
 #include <vector>
 
+struct ZipEntry;
+
 // --- the steps after the download (update/apply.cpp) ---
 // The release package's place: g_root\cache\update\release.zip, unpacked into ...\x.
 std::wstring update_folder();
 // Removes what an earlier update left in the update folder and makes it afresh.
 void prepare_update_folder();
-// Checks the package in the update folder against digest, unpacks it, backs up the saves,
-// copies the release over g_root and checks the saves again, posting each status on the way.
-// exe is the running launcher's path. False with the text to show in error.
+// Checks the package in the update folder, makes room sure, unpacks it, backs up the saves,
+// then puts the release in place by journaled renames (update/moves.h) and checks what went
+// in, posting each status on the way. The release folder is then the new release with the
+// new launcher waiting beside the running one, or it is the old release as it was. exe is the
+// running launcher's path. False with the text to show in error; the downloaded package is
+// kept for the retry when it was whole and good.
 bool apply_package(const std::wstring& tag, const std::wstring& digest, const std::wstring& exe, std::wstring& error);
 // The names an update never writes directly inside the game folder.
 const std::vector<std::wstring>& kept_names();
-// Called after every file copy_over has copied, with its destination. Empty but in tests,
-// which use it to act in the middle of a copy.
-extern void (*g_after_copy)(const std::wstring& dst);
+// The version of the release an update last replaced, kept in previous-release ("v0.0.7");
+// empty when none is kept.
+std::wstring previous_version_text();
+
+// --- room on the drive (update/space.cpp) ---
+// What is left free beyond an update's files, so the game can still write its saves.
+constexpr uint64_t kSpareBytes = 64ull << 20;
+// The free bytes on the drive of a folder for this user; UINT64_MAX when it cannot be told.
+// A seam: tests point it elsewhere.
+extern uint64_t (*g_free_space)(const std::wstring& folder);
+uint64_t free_space_of(const std::wstring& folder);
+// "C:" for a folder on drive C, the share or mount point otherwise.
+std::wstring drive_text(const std::wstring& folder);
+// "There is not enough free space on drive C: for this update. It needs 1.4 GB and 0.6 GB is
+// free. ...", the amount needed rounded up and the free one down.
+std::wstring no_room_text(const std::wstring& drive, uint64_t needed, uint64_t free);
+// True when the release folder's drive has needed bytes free; false with no_room_text in
+// error otherwise. what names the stage in the log.
+bool room_for(uint64_t needed, const wchar_t* what, std::wstring& error);
+// The same after a stage ran out of room: the message with the figures as they are now.
+std::wstring ran_out_of_room(uint64_t needed, const wchar_t* what);
+// A Windows error code that says the drive is full.
+bool is_disk_full(uint32_t code);
+
+// --- unpacking (update/unpack.cpp) ---
+// Unpacks a zip archive into folder, on several threads. False when the archive cannot be
+// read, an entry is damaged, a file cannot be written (code then gets the Windows error), or
+// any entry's name would not stay inside folder (then nothing is written).
+bool unpack_zip(const std::wstring& archive, const std::wstring& folder, uint32_t* code = nullptr);
+// The entries of a zip archive's central directory; false when it cannot be read.
+bool read_package_directory(const std::wstring& archive, std::vector<ZipEntry>& entries);
+// The size and CRC-32 of a file; false when it cannot be read.
+bool file_size_and_crc(const std::wstring& path, uint64_t& size, uint32_t& crc);
 
 // --- folders (update/tree.cpp) ---
 // Removes a folder and everything in it. A junction or symbolic link met on the way is
-// removed itself; what it points at is left alone.
+// removed itself; what it points at is left alone. Other reparse points (a cloud provider's
+// folders and files) are ordinary ones here, removed with what they hold.
 void remove_folder(const std::wstring& dir);
 // Removes everything directly inside dir but the entries named in keep (compared without case).
 void empty_folder_except(const std::wstring& dir, const std::vector<std::wstring>& keep);
-
-// --- unpacking (update/unpack.cpp) ---
-// Unpacks a zip archive into folder. False when the archive cannot be read, an entry is
-// damaged, or any entry's name would not stay inside folder (then nothing is written).
-bool unpack_zip(const std::wstring& archive, const std::wstring& folder);
+// True for a reparse tag that makes its entry a name for something elsewhere (a junction, a
+// symbolic link): the name-surrogate tags.
+bool is_link_tag(uint32_t tag);
+// The bytes of the files below a folder.
+uint64_t tree_bytes(const std::wstring& dir);
 
 // --- checksums (update/sha256.cpp) ---
 // The file's SHA-256 in lower-case hex, empty when it cannot be read.

@@ -141,6 +141,12 @@ static Try one_try(Download& d, const std::wstring& host, const std::wstring& pa
         if (verdict == RangeAnswer::append && !a.etag.empty() && !d.validator.empty() && d.validator[0] == '"' &&
             a.etag != d.validator)
             verdict = RangeAnswer::refetch;
+        // room for what is still to come, checked before the part is touched
+        if (verdict == RangeAnswer::restart || verdict == RangeAnswer::append) {
+            uint64_t part = file_length(download_part());
+            uint64_t coming = verdict == RangeAnswer::append ? d.size - d.held : a.length - std::min(part, a.length);
+            if (a.length > 0 && !room_for(coming + kSpareBytes, L"the download", error)) return false;
+        }
         switch (verdict) {
         case RangeAnswer::refuse:
             error = L"The update server answered " + std::to_wstring(a.status) + L".";

@@ -31,9 +31,11 @@ std::wstring read_text(const std::wstring& path)
     return std::wstring(buf + skip, buf + got);
 }
 
-std::wstring version_text()
+std::wstring version_text() { return version_text_of(release_path(kVersionFile)); }
+
+std::wstring version_text_of(const std::wstring& file)
 {
-    std::wstring v = read_text(release_path(kVersionFile));
+    std::wstring v = read_text(file);
     while (!v.empty() && (v.back() == L' ' || v.back() == L'\r' || v.back() == L'\n')) v.pop_back();
     return v.empty() ? v : L"v" + v;
 }

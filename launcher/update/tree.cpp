@@ -1,6 +1,7 @@
-// Folder trees: copying a release over the game folder past the kept names, the hash that
-// tells whether the saves changed, and removing a folder without following links out of it.
+// Folder trees: copying the saves into a backup, the hash that tells whether the saves
+// changed, their size, and removing a folder without following links out of it.
 #include "update/apply.h"
+#include "update/moves.h"
 #include "update/update.h"
 #include "shell/shell.h"
 #include <windows.h>
@@ -24,7 +25,8 @@ static HANDLE find_first(const std::wstring& dir, WIN32_FIND_DATAW& fd)
 
 // --- copy ---
 
-int copy_over(const std::wstring& src, const std::wstring& dst, const std::vector<std::wstring>& keep, int depth)
+int copy_over(const std::wstring& src, const std::wstring& dst, const std::vector<std::wstring>& keep, int depth,
+              uint32_t* first_error)
 {
     WIN32_FIND_DATAW fd;
     HANDLE h = find_first(src, fd);
@@ -39,10 +41,12 @@ int copy_over(const std::wstring& src, const std::wstring& dst, const std::vecto
             continue;
         std::wstring s = join_path(src, name), d = join_path(dst, name);
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            failures += copy_over(s, d, keep, depth + 1);
+            failures += copy_over(s, d, keep, depth + 1, first_error);
+        } else if (CopyFileW(s.c_str(), d.c_str(), FALSE)) {
+            step_taken(d);
         } else {
-            if (!CopyFileW(s.c_str(), d.c_str(), FALSE)) failures++;
-            if (g_after_copy) g_after_copy(d);
+            if (first_error && *first_error == 0) *first_error = GetLastError();
+            failures++;
         }
     } while (FindNextFileW(h, &fd));
     FindClose(h);
@@ -89,7 +93,43 @@ uint64_t tree_hash(const std::wstring& dir, const std::wstring& rel)
     return hash;
 }
 
+uint64_t tree_bytes(const std::wstring& dir)
+{
+    WIN32_FIND_DATAW fd;
+    HANDLE h = find_first(dir, fd);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    uint64_t bytes = 0;
+    do {
+        if (is_dot_entry(fd.cFileName)) continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) bytes += tree_bytes(join_path(dir, fd.cFileName));
+        else bytes += ((uint64_t)fd.nFileSizeHigh << 32) | fd.nFileSizeLow;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return bytes;
+}
+
 // --- removal ---
+
+bool is_link_tag(uint32_t tag) { return (tag & 0x20000000u) != 0; }  // IsReparseTagNameSurrogate
+
+// Whether a reparse point is a link, from its tag. A listing gives the tag with the entry; a
+// tag of 0 means it could not be told, and then it is taken for a link, which is never
+// followed (Wine shows a unix symbolic link that way).
+static bool is_link(DWORD attrs, DWORD tag)
+{
+    return (attrs & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || is_link_tag(tag));
+}
+
+static DWORD reparse_tag_of(const std::wstring& path)
+{
+    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    BOOL ok = GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info);
+    CloseHandle(h);
+    return ok ? info.ReparseTag : 0;
+}
 
 // A junction or symbolic link is removed as itself, through a handle to the link (not to
 // what it points at) marked for deletion. DeleteFile is not used on links: Wine, given a link
@@ -104,10 +144,12 @@ static void remove_link(const std::wstring& path)
     CloseHandle(h);
 }
 
-static void remove_entry(const std::wstring& path, DWORD attrs)
+// tag is the reparse tag when attrs say reparse point. A cloud provider's folder (OneDrive's
+// among them) is a reparse point too, but no link: it is entered and emptied like any other.
+static void remove_entry(const std::wstring& path, DWORD attrs, DWORD tag)
 {
     bool dir = attrs & FILE_ATTRIBUTE_DIRECTORY;
-    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+    if (is_link(attrs, tag)) {
         remove_link(path);
         return;
     }
@@ -120,7 +162,8 @@ static void remove_entry(const std::wstring& path, DWORD attrs)
     HANDLE h = find_first(path, fd);
     if (h != INVALID_HANDLE_VALUE) {
         do {
-            if (!is_dot_entry(fd.cFileName)) remove_entry(join_path(path, fd.cFileName), fd.dwFileAttributes);
+            if (!is_dot_entry(fd.cFileName))
+                remove_entry(join_path(path, fd.cFileName), fd.dwFileAttributes, fd.dwReserved0);
         } while (FindNextFileW(h, &fd));
         FindClose(h);
     }
@@ -131,7 +174,7 @@ void remove_folder(const std::wstring& dir)
 {
     DWORD attrs = GetFileAttributesW(dir.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return;
-    remove_entry(dir, attrs);
+    remove_entry(dir, attrs, (attrs & FILE_ATTRIBUTE_REPARSE_POINT) ? reparse_tag_of(dir) : 0);
 }
 
 void empty_folder_except(const std::wstring& dir, const std::vector<std::wstring>& keep)
@@ -145,7 +188,7 @@ void empty_folder_except(const std::wstring& dir, const std::vector<std::wstring
                 return same_name_ignoring_case(k, name);
             }))
             continue;
-        remove_entry(join_path(dir, name), fd.dwFileAttributes);
+        remove_entry(join_path(dir, name), fd.dwFileAttributes, fd.dwReserved0);
     } while (FindNextFileW(h, &fd));
     FindClose(h);
 }

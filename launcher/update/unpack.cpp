@@ -1,9 +1,21 @@
 // Unpacking a zip file into a folder: the zip reader over a file handle, and the writing of
-// folders and files. Every name is checked before the first byte is written.
+// folders and files, the files on several threads (they are independent of each other).
+// Every name is checked before the first byte is written.
 #include "update/apply.h"
+#include "update/moves.h"
 #include "update/zip.h"
 #include "shell/shell.h"
 #include <windows.h>
+#include <zlib.h>
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+
+// an archive smaller than this, or with fewer files, is not worth the threads
+static const uint64_t kThreadsFromBytes = 16ull << 20;
+static const size_t kThreadsFromFiles = 64;
+static const unsigned kMostThreads = 8;
 
 static bool read_file_at(void* ctx, uint64_t offset, void* buf, size_t n)
 {
@@ -28,12 +40,10 @@ static bool write_to_file(void* ctx, const unsigned char* data, size_t n)
     return WriteFile((HANDLE)ctx, data, (DWORD)n, &wrote, nullptr) && wrote == n;
 }
 
-// Makes base\rel's folders one segment at a time, never above base.
-static void make_folders(const std::wstring& base, const std::wstring& rel)
+static HANDLE open_archive(const std::wstring& archive)
 {
-    for (size_t at = rel.find(L'\\'); at != std::wstring::npos; at = rel.find(L'\\', at + 1))
-        CreateDirectoryW(join_path(base, rel.substr(0, at)).c_str(), nullptr);
-    CreateDirectoryW(join_path(base, rel).c_str(), nullptr);
+    return CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
 
 struct Planned {
@@ -53,36 +63,135 @@ static bool plan_entries(const std::vector<ZipEntry>& entries, std::vector<Plann
     return true;
 }
 
-static bool write_entry(const ByteSource& src, const std::wstring& folder, const Planned& p, std::wstring& made)
+// Every folder the entries name or lie in, parents first, made before any file is written.
+static void make_folders(const std::wstring& base, const std::vector<Planned>& plan)
 {
-    size_t cut = p.rel.find_last_of(L'\\');
-    std::wstring parent = p.is_dir ? p.rel : cut == std::wstring::npos ? std::wstring() : p.rel.substr(0, cut);
-    if (!parent.empty() && parent != made) {  // entries of one folder usually come together
-        make_folders(folder, parent);
-        made = parent;
+    std::set<std::wstring> folders;
+    for (const Planned& p : plan) {
+        std::wstring rel = p.is_dir ? p.rel + L"\\" : p.rel;
+        for (size_t at = rel.find(L'\\'); at != std::wstring::npos; at = rel.find(L'\\', at + 1))
+            folders.insert(rel.substr(0, at));
     }
-    if (p.is_dir) return true;
-    std::wstring path = join_path(folder, p.rel);
-    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return false;
-    bool good = zip_extract(src, *p.entry, write_to_file, out);
-    CloseHandle(out);
-    return good;
+    // a parent sorts before what is inside it
+    for (const std::wstring& f : folders) CreateDirectoryW(join_path(base, f).c_str(), nullptr);
 }
 
-bool unpack_zip(const std::wstring& archive, const std::wstring& folder)
+// What the threads share: the next file to take, and the first failure.
+struct Unpacking {
+    const std::wstring* archive;
+    const std::wstring* folder;
+    uint64_t size;
+    std::vector<const Planned*> files;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::atomic<uint32_t> code{0};
+};
+
+static void fail_with(Unpacking& u, uint32_t code)
 {
-    HANDLE f = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
+    uint32_t none = 0;
+    u.code.compare_exchange_strong(none, code);
+    u.failed = true;
+}
+
+static void unpack_files(Unpacking& u)
+{
+    HANDLE f = open_archive(*u.archive);
+    if (f == INVALID_HANDLE_VALUE) {
+        fail_with(u, GetLastError());
+        return;
+    }
+    ByteSource src{f, u.size, read_file_at};
+    for (size_t i; !u.failed && (i = u.next++) < u.files.size();) {
+        std::wstring path = join_path(*u.folder, u.files[i]->rel);
+        HANDLE out =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out == INVALID_HANDLE_VALUE) {
+            fail_with(u, GetLastError());
+            break;
+        }
+        bool good = zip_extract(src, *u.files[i]->entry, write_to_file, out);
+        uint32_t code = good ? 0 : GetLastError();
+        CloseHandle(out);
+        if (!good) {
+            fail_with(u, code ? code : ERROR_INVALID_DATA);
+            break;
+        }
+        step_taken(path);
+    }
+    CloseHandle(f);
+}
+
+bool unpack_zip(const std::wstring& archive, const std::wstring& folder, uint32_t* code)
+{
+    if (code) *code = 0;
+    HANDLE f = open_archive(archive);
+    if (f == INVALID_HANDLE_VALUE) {
+        if (code) *code = GetLastError();
+        return false;
+    }
     LARGE_INTEGER size{};
     GetFileSizeEx(f, &size);
     ByteSource src{f, (uint64_t)size.QuadPart, read_file_at};
     std::vector<ZipEntry> entries;
     std::vector<Planned> plan;
     bool good = zip_read_directory(src, entries) && plan_entries(entries, plan);
-    std::wstring made;
-    for (size_t i = 0; good && i < plan.size(); i++) good = write_entry(src, folder, plan[i], made);
     CloseHandle(f);
+    if (!good) {
+        if (code) *code = ERROR_INVALID_DATA;
+        return false;
+    }
+    make_folders(folder, plan);
+
+    Unpacking u;
+    u.archive = &archive;
+    u.folder = &folder;
+    u.size = (uint64_t)size.QuadPart;
+    uint64_t bytes = 0;
+    for (const Planned& p : plan)
+        if (!p.is_dir) {
+            u.files.push_back(&p);
+            bytes += p.entry->size;
+        }
+    unsigned threads = 1;
+    if (bytes >= kThreadsFromBytes && u.files.size() >= kThreadsFromFiles)
+        threads = std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; t++) helpers.emplace_back(unpack_files, std::ref(u));
+    unpack_files(u);
+    for (std::thread& t : helpers) t.join();
+    if (code) *code = u.code;
+    return !u.failed;
+}
+
+bool read_package_directory(const std::wstring& archive, std::vector<ZipEntry>& entries)
+{
+    HANDLE f = open_archive(archive);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    GetFileSizeEx(f, &size);
+    ByteSource src{f, (uint64_t)size.QuadPart, read_file_at};
+    bool good = zip_read_directory(src, entries);
+    CloseHandle(f);
+    return good;
+}
+
+bool file_size_and_crc(const std::wstring& path, uint64_t& size, uint32_t& crc)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    std::vector<unsigned char> buf(1 << 20);
+    uLong c = crc32(0L, Z_NULL, 0);
+    uint64_t n = 0;
+    DWORD got = 0;
+    bool good = true;
+    while ((good = ReadFile(f, buf.data(), (DWORD)buf.size(), &got, nullptr) != 0) && got > 0) {
+        c = crc32(c, buf.data(), got);
+        n += got;
+    }
+    CloseHandle(f);
+    size = n;
+    crc = (uint32_t)c;
     return good;
 }

@@ -41,6 +41,8 @@ std::string http_get(const std::wstring& host, const std::wstring& path, std::ws
 void check_for_updates();
 std::wstring check_value_text();
 std::wstring version_text();
+// The same for the version.txt at file (a previous release's).
+std::wstring version_text_of(const std::wstring& file);
 // The first 4096 bytes of a small text file: past a UTF-8 mark each byte one code unit, past a
 // UTF-16LE mark as UTF-16LE. Empty when it cannot be read.
 std::wstring read_text(const std::wstring& path);
@@ -62,7 +64,10 @@ bool update_applying();
 // Starts the detached update thread with its own copies of the package URL, the release's own
 // tag (as the service sent it) and the digest.
 void start_update_thread(const std::wstring& url, const std::wstring& tag, const std::wstring& digest);
-int copy_over(const std::wstring& src, const std::wstring& dst, const std::vector<std::wstring>& keep, int depth);
+// Copies src into dst past the names in keep (directly inside src only); the count of files
+// that could not be copied, and the Windows error of the first in first_error.
+int copy_over(const std::wstring& src, const std::wstring& dst, const std::vector<std::wstring>& keep, int depth,
+              uint32_t* first_error = nullptr);
 uint64_t tree_hash(const std::wstring& dir, const std::wstring& rel);
 
 // --- panel (update/panel.cpp) ---

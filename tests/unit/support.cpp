@@ -12,6 +12,7 @@
 #include "shell/gamepad.h"
 #include "shell/shell.h"
 #include "update/apply.h"
+#include "update/moves.h"
 #include "update/download.h"
 #include "update/update.h"
 #include <gtest/gtest.h>
@@ -165,7 +166,10 @@ void reset_launcher_state()
     g_root.clear();
     g_ini.clear();
     // the seams
-    g_after_copy = nullptr;
+    g_after_step = nullptr;
+    g_cut_after_step = 0;
+    g_steps_taken = 0;
+    g_free_space = free_space_of;
     g_search_roots = package_search_roots;
     g_download_stop = false;
     g_xget = nullptr;
