@@ -28,6 +28,8 @@ static const wchar_t* const kBackupBack = L"Your saves changed during the update
 static const wchar_t* const kLastNotFinished =
     L"The last update is not finished yet. Close the launcher, open it again, then try again.";
 
+// the end of the name of a backup being made: a folder named like a backup is a whole one
+static const wchar_t* const kIncomplete = L"_incomplete";
 // a file's share of the drive beyond its bytes: its last cluster, rounded up
 static const uint64_t kCluster = 4096;
 
@@ -52,6 +54,26 @@ const std::vector<std::wstring>& kept_names()
 std::wstring update_folder() { return release_path(kCacheFolder, kUpdateFolder); }
 
 std::wstring previous_version_text() { return version_text_of(release_path(kPreviousFolder, kVersionFile)); }
+
+void clear_update_leftovers()
+{
+    for (const wchar_t* name : {kUnpackedFolder, kStagedPrevious, kReplacedPrevious, kStagedSaves}) {
+        std::wstring f = join_path(update_folder(), name);
+        if (!dir_exists(f)) continue;
+        remove_folder(f);
+        log_line(L"start: removed " + f + L", left by an update cut short");
+    }
+    WIN32_FIND_DATAW fd;
+    std::wstring backups = release_path(kSaveBackupsFolder);
+    HANDLE h = FindFirstFileW(join_path(backups, std::wstring(L"*") + kIncomplete).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring f = join_path(backups, fd.cFileName);
+        remove_folder(f);
+        log_line(L"start: removed " + f + L", a backup never finished");
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+}
 
 // A path inside the update folder as the journal names it, relative to the release folder.
 static std::wstring in_update_folder(const wchar_t* name)
@@ -170,7 +192,7 @@ static bool back_up_saves(const std::wstring& tag, std::wstring& backup, uint64_
     std::wstring gamedata = release_path(kSavesFolder);
     CreateDirectoryW(release_path(kSaveBackupsFolder).c_str(), nullptr);
     backup = unused_name(join_path(release_path(kSaveBackupsFolder), local_time_text() + L"_before_" + path_safe_tag(tag)));
-    std::wstring work = backup + L"_incomplete";
+    std::wstring work = backup + kIncomplete;
     remove_folder(work);
     // hashed before the copy and compared with the copy, so a save written while the
     // backup is made cannot slip past both

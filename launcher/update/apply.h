@@ -19,6 +19,10 @@ void prepare_update_folder();
 // running launcher's path. False with the text to show in error; the downloaded package is
 // kept for the retry when it was whole and good.
 bool apply_package(const std::wstring& tag, const std::wstring& digest, const std::wstring& exe, std::wstring& error);
+// What an update cut short before its plan began leaves: the unpack folder and the other
+// staging folders, and a backup never finished (named "..._incomplete"). The downloaded
+// package stays, for the next update to go on from. Run by a start with no change under way.
+void clear_update_leftovers();
 // The names an update never writes directly inside the game folder.
 const std::vector<std::wstring>& kept_names();
 // The version of the release an update last replaced, kept in previous-release ("v0.0.7");

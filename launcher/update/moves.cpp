@@ -113,15 +113,18 @@ static void put_journal_away(const Journal& j, bool done)
     step_taken(path);
 }
 
-// The folders a change names go once it has ended, then the journal.
+// The folders a change names go once it has ended, and its journal. An undone change loses its
+// journal first: a second walk back, after those folders have gone, could take a restored
+// file for one still to move back. A done one keeps it to the last, for what still waits.
 static void end_change(const Journal& j, bool done)
 {
+    if (!done) put_journal_away(j, false);
     for (const std::wstring& r : j.remove) {
         if (!exists(full(r))) continue;
         remove_folder(full(r));
         step_taken(full(r));
     }
-    put_journal_away(j, done);
+    if (done) put_journal_away(j, true);
 }
 
 // --- steps ---
@@ -151,10 +154,14 @@ static Undo undo_step(const JournalStep& s, uint32_t& code)
     }
     std::wstring to = full(s.to);
     if (exists(from) || !exists(to)) return Undo::nothing;  // never done, or gone from both places
+    // a staging folder removed once the change was done is made again, to take its files back
+    for (size_t at = s.from.find(L'\\'); at != std::wstring::npos; at = s.from.find(L'\\', at + 1))
+        CreateDirectoryW(full(s.from.substr(0, at)).c_str(), nullptr);
     for (uint32_t t = 0;; t++) {
         if (MoveFileExW(to.c_str(), from.c_str(), 0)) return Undo::done;
         code = GetLastError();
-        if (t + 1 == kUndoTries) return Undo::failed;
+        bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+        if (!held || t + 1 == kUndoTries) return Undo::failed;
         Sleep(kUndoRetryMs);
     }
 }
@@ -299,6 +306,7 @@ std::wstring settle_changes_at_start(const std::wstring& exe)
 {
     if (!file_exists(journal_path())) {
         remove_stray_staged_launcher(exe);
+        clear_update_leftovers();
         return {};
     }
     Journal j;

@@ -1,11 +1,14 @@
-// Applying a downloaded release to a real game folder: the checks, the backup, the copy past
-// the kept names, the launcher swap, the saves check and the retry of an update cut short;
-// and the tree helpers under them.
+// Applying a downloaded release to a real game folder: the checks, the room on the drive, the
+// backup, the journaled renames past the kept names with the previous release kept, the check
+// of what went in, the launcher waiting for the restart, the saves put back, the retry of an
+// update that failed; and the tree helpers under them.
 // ctest: release server (a new check asks the service on localhost, whose request log the
 // HTTP tests count)
 #include "support.h"
 #include "zip_writer.h"
 #include "update/apply.h"
+#include "update/zip.h"
+#include "update/moves.h"
 #include "update/update.h"
 #include "shell/shell.h"
 #include "install/install.h"
@@ -15,6 +18,10 @@
 #include <functional>
 
 static const char* const kNotRelease = "The downloaded package is not a DuskCellforge release.";
+static const char* const kBackupBack =
+    "Your saves changed during the update, so the backup was put back. Try again. Your newer saves are kept in "
+    "save-backups.";
+static const char* const kSavesLeft = "Your saves changed during the update, so they were left as they are. Try again.";
 
 // A game folder with an installed 0.0.7, a launcher and saves.
 class update_apply : public ::testing::Test {
@@ -30,6 +37,7 @@ class update_apply : public ::testing::Test {
         write_file(exe, "old launcher");
         write_file(root / L"version.txt", "0.0.7");
         write_file(root / L"tools\\install.py", "old installer");
+        write_file(root / L"python\\lib\\a.py", "old a");
         write_file(root / L"config.ini", "[user]\r\nres=1080\r\n");
         write_file(root / L"launcher.ini", "[launcher]\r\nuser=1\r\n");
         write_file(root / L"only-here.txt", "the old release had this");
@@ -37,14 +45,15 @@ class update_apply : public ::testing::Test {
         write_file(root / L"gamedata\\sub\\slot2.sav", "slot two");
     }
 
-    static std::vector<ZipItem> release(const std::string& top = "DuskCellforge-0.0.8")
+    static std::vector<ZipItem> release(const std::string& top = "DuskCellforge-0.0.8", const std::string& v = "0.0.8")
     {
         std::string t = top + "/";
         return {{t, ""},
                 {t + "DuskLauncher.exe", "new launcher"},
-                {t + "version.txt", "0.0.8"},
+                {t + "version.txt", v},
                 {t + "tools/install.py", "new installer"},
                 {t + "python/python.exe", "interpreter"},
+                {t + "python/x.dll", "a library"},
                 {t + "python/lib/a.py", "a"},
                 {t + "python/lib/b.py", "b"},
                 {t + "python/lib/c.py", "c"},
@@ -52,59 +61,123 @@ class update_apply : public ::testing::Test {
                 {t + "CONFIG.INI", "[release]\r\n"},
                 {t + "Launcher.ini", "[release]\r\n"},
                 {t + "cache/junk.txt", "junk"},
+                {t + "previous-release/junk.txt", "junk"},
                 {t + "docs/config.ini", "deeper config"},
                 {t + "docs/gamedata/readme.txt", "deeper gamedata"}};
     }
+    std::wstring package() { return update_folder() + L"\\release.zip"; }
     void put_package(const std::vector<ZipItem>& items)
     {
-        write_file(update_folder() + L"\\release.zip", make_zip(items));
+        prepare_update_folder();
+        write_file(package(), make_zip(items));
     }
     bool apply(const std::wstring& digest = L"") { return apply_package(L"v0.0.8", digest, exe, error); }
 
-    // The game folder is still the old release, saves and launcher included.
+    // The game folder is still the old release, saves and launcher included, with nothing
+    // of the update left but a downloaded package.
     void expect_unchanged()
     {
         EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7");
         EXPECT_EQ(read_file(exe), "old launcher");
-        EXPECT_FALSE(file_exists(exe + L".old"));
+        EXPECT_FALSE(file_exists(exe + L".new"));
         EXPECT_EQ(read_file(root / L"tools\\install.py"), "old installer");
+        EXPECT_EQ(read_file(root / L"python\\lib\\a.py"), "old a");
         EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
+        EXPECT_EQ(read_file(root / L"gamedata\\sub\\slot2.sav"), "slot two");
         EXPECT_FALSE(file_exists(root / L"python\\python.exe"));
+        EXPECT_FALSE(dir_exists(root / L"docs"));
+        EXPECT_FALSE(dir_exists(root / L"previous-release"));
+        EXPECT_FALSE(file_exists(journal_path()));
+        EXPECT_FALSE(dir_exists(update_folder() + L"\\x"));
+        EXPECT_FALSE(dir_exists(update_folder() + L"\\previous"));
+    }
+    // The new release is in place, its launcher waiting beside the old one.
+    void expect_new_release()
+    {
+        EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
+        EXPECT_EQ(read_file(root / L"tools\\install.py"), "new installer");
+        EXPECT_EQ(read_file(root / L"python\\lib\\a.py"), "a");
+        EXPECT_EQ(read_file(root / L"python\\lib\\c.py"), "c");
+        EXPECT_EQ(read_file(exe), "old launcher");
+        EXPECT_EQ(read_file(exe + L".new"), "new launcher");
+        EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
+    }
+    std::vector<std::wstring> backups(const std::wstring& pattern = L"*")
+    {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW((root / (L"save-backups\\" + pattern)).c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return names;
+        do {
+            if (fd.cFileName[0] != L'.') names.push_back(root / (L"save-backups\\" + std::wstring(fd.cFileName)));
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+        return names;
     }
     std::wstring only_backup()
     {
-        WIN32_FIND_DATAW fd;
-        HANDLE h = FindFirstFileW((root / L"save-backups\\*_before_v0.0.8").c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) return L"";
-        FindClose(h);
-        return root / (L"save-backups\\" + std::wstring(fd.cFileName));
+        std::vector<std::wstring> found = backups(L"*_before_v0.0.8");
+        return found.size() == 1 ? found[0] : L"";
     }
 };
 
-TEST_F(update_apply, a_release_is_copied_over_the_game_folder_past_the_kept_names)
+TEST_F(update_apply, a_release_goes_in_past_the_kept_names_and_the_files_it_replaces_are_kept)
 {
     put_package(release());
     ASSERT_TRUE(apply()) << narrow(error);
-    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
-    EXPECT_EQ(read_file(root / L"tools\\install.py"), "new installer");
-    EXPECT_EQ(read_file(root / L"python\\lib\\c.py"), "c");
-    EXPECT_EQ(read_file(exe), "new launcher");
-    EXPECT_EQ(read_file(exe + L".old"), "old launcher");
-    EXPECT_FALSE(file_exists(exe + L".new"));
+    expect_new_release();
 
-    // kept names compare without case at the top, and are copied deeper down
-    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
+    // kept names compare without case at the top, and go in deeper down
     EXPECT_EQ(read_file(root / L"config.ini"), "[user]\r\nres=1080\r\n");
     EXPECT_EQ(read_file(root / L"launcher.ini"), "[launcher]\r\nuser=1\r\n");
     EXPECT_FALSE(file_exists(root / L"cache\\junk.txt"));
+    EXPECT_FALSE(file_exists(root / L"previous-release\\junk.txt"));
     EXPECT_EQ(read_file(root / L"docs\\config.ini"), "deeper config");
     EXPECT_EQ(read_file(root / L"docs\\gamedata\\readme.txt"), "deeper gamedata");
-
     EXPECT_EQ(read_file(root / L"only-here.txt"), "the old release had this");
+
+    // the previous release: the files replaced, the running launcher's copy, its version
+    EXPECT_EQ(read_file(root / L"previous-release\\version.txt"), "0.0.7");
+    EXPECT_EQ(read_file(root / L"previous-release\\tools\\install.py"), "old installer");
+    EXPECT_EQ(read_file(root / L"previous-release\\python\\lib\\a.py"), "old a");
+    EXPECT_EQ(read_file(root / L"previous-release\\DuskLauncher.exe"), "old launcher");
+    EXPECT_FALSE(file_exists(root / L"previous-release\\only-here.txt"));
+    EXPECT_EQ(previous_version_text(), L"v0.0.7");
+
     std::wstring backup = only_backup();
     ASSERT_FALSE(backup.empty());
     EXPECT_EQ(read_file(backup + L"\\slot1.sav"), "slot one");
     EXPECT_EQ(read_file(backup + L"\\sub\\slot2.sav"), "slot two");
+    EXPECT_EQ(backups().size(), 1u);
+    EXPECT_FALSE(dir_exists(update_folder()));
+
+    // the next start hands over to the waiting launcher, which takes the name
+    std::wstring staged = settle_changes_at_start(exe);
+    EXPECT_EQ(staged, exe + L".new");
+    finish_launcher_swap(staged);  // what the staged launcher does, started with --finish-update
+    EXPECT_EQ(read_file(exe), "new launcher");
+    EXPECT_FALSE(file_exists(exe + L".new"));
+    EXPECT_FALSE(file_exists(journal_path()));
+    Journal kept;
+    EXPECT_TRUE(read_journal(read_file(root / L"previous-release\\update.journal"), kept));
+    EXPECT_EQ(kept.state, JournalState::done);
+    EXPECT_EQ(settle_changes_at_start(exe), L"") << "nothing more to do";
+}
+
+TEST_F(update_apply, the_previous_release_is_the_latest_one_only)
+{
+    put_package(release());
+    ASSERT_TRUE(apply()) << narrow(error);
+    finish_launcher_swap(settle_changes_at_start(exe));
+    std::vector<ZipItem> next = release("DuskCellforge-0.0.9", "0.0.9");
+    next[1].data = "newer launcher";
+    put_package(next);
+    ASSERT_TRUE(apply_package(L"v0.0.9", L"", exe, error)) << narrow(error);
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.9");
+    EXPECT_EQ(previous_version_text(), L"v0.0.8");
+    EXPECT_EQ(read_file(root / L"previous-release\\tools\\install.py"), "new installer");
+    EXPECT_EQ(read_file(root / L"previous-release\\DuskLauncher.exe"), "new launcher");
+    EXPECT_FALSE(file_exists(root / L"previous-release\\update.journal")) << "this update's goes there at the restart";
     EXPECT_FALSE(dir_exists(update_folder()));
 }
 
@@ -118,16 +191,19 @@ TEST_F(update_apply, a_package_that_is_not_a_release_changes_nothing)
     };
     std::vector<ZipItem> version_is_a_folder = without(release(), "version.txt");
     version_is_a_folder.push_back({"DuskCellforge-0.0.8/version.txt/", ""});
+    std::vector<ZipItem> two_tops = release();
+    for (ZipItem& it : release("DuskCellforge-0.0.6")) two_tops.push_back(it);
     const std::vector<std::vector<ZipItem>> packages = {
         release("OtherGame-0.0.8"),        release("duskcell-0.0.8"), without(release(), "tools/install.py"),
         without(release(), "version.txt"), version_is_a_folder,       {{"DuskLauncher.exe", "a loose file"}},
+        two_tops,
     };
     for (size_t i = 0; i < packages.size(); i++) {
-        remove_folder(update_folder());
         put_package(packages[i]);
         EXPECT_FALSE(apply()) << i;
         EXPECT_EQ(narrow(error), kNotRelease) << i;
         expect_unchanged();
+        EXPECT_FALSE(file_exists(package())) << "a package that is no release is not kept";
     }
     EXPECT_FALSE(dir_exists(root / L"save-backups"));
 }
@@ -135,7 +211,6 @@ TEST_F(update_apply, a_package_that_is_not_a_release_changes_nothing)
 TEST_F(update_apply, an_entry_outside_the_unpack_folder_fails_and_writes_nothing_outside_it)
 {
     for (const char* evil : {"DuskCellforge-0.0.8/../../../evil.txt", "../../evil.txt", "..\\..\\evil.txt"}) {
-        remove_folder(update_folder());
         std::vector<ZipItem> items = release();
         items.push_back({evil, "evil"});
         put_package(items);
@@ -147,20 +222,20 @@ TEST_F(update_apply, an_entry_outside_the_unpack_folder_fails_and_writes_nothing
     }
 }
 
-TEST_F(update_apply, a_package_whose_checksum_does_not_match_changes_nothing)
+TEST_F(update_apply, a_package_whose_checksum_does_not_match_changes_nothing_and_goes)
 {
     put_package(release());
     EXPECT_FALSE(apply(L"sha256:" + std::wstring(64, L'0')));
     EXPECT_EQ(narrow(error), "The downloaded package is damaged (its checksum does not match). Try again.");
     expect_unchanged();
-    EXPECT_FALSE(dir_exists(update_folder() + L"\\x"));
+    EXPECT_FALSE(file_exists(package()));
     EXPECT_FALSE(dir_exists(root / L"save-backups"));
 }
 
 TEST_F(update_apply, a_package_with_the_listed_checksum_is_applied_whatever_the_case_of_its_hex)
 {
     put_package(release());
-    std::string hex = file_sha256(update_folder() + L"\\release.zip");
+    std::string hex = file_sha256(package());
     ASSERT_EQ(hex.size(), 64u);
     std::wstring upper;
     for (char c : hex) upper += (wchar_t)toupper((unsigned char)c);
@@ -189,107 +264,93 @@ TEST_F(update_apply, without_saves_no_backup_is_made_and_the_update_completes)
     EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
 }
 
+TEST_F(update_apply, a_release_without_a_launcher_leaves_the_old_one_alone)
+{
+    std::vector<ZipItem> items;
+    for (auto& it : release())
+        if (it.name.find("DuskLauncher.exe") == std::string::npos) items.push_back(it);
+    put_package(items);
+    ASSERT_TRUE(apply()) << narrow(error);
+    EXPECT_EQ(read_file(exe), "old launcher");
+    EXPECT_FALSE(file_exists(exe + L".new"));
+    EXPECT_FALSE(file_exists(root / L"previous-release\\DuskLauncher.exe"));
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
+    EXPECT_FALSE(file_exists(journal_path()));
+    EXPECT_TRUE(file_exists(root / L"previous-release\\update.journal"));
+}
+
+// ---- steps in the middle of the apply ----
+
+static std::wstring g_watched;
+static std::vector<std::string> g_launcher_seen;
+
+TEST_F(update_apply, the_running_launcher_is_never_touched_until_the_restart)
+{
+    g_watched = exe;
+    g_launcher_seen.clear();
+    g_after_step = [](const std::wstring&) { g_launcher_seen.push_back(read_file(g_watched)); };
+    put_package(release());
+    ASSERT_TRUE(apply()) << narrow(error);
+    ASSERT_GT(g_launcher_seen.size(), 20u);
+    for (const std::string& seen : g_launcher_seen) EXPECT_EQ(seen, "old launcher");
+}
+
 static std::wstring g_save_to_touch;
 
-// The game writes slot1.sav while the release's files go in (once c.py is copied).
-static void game_writes_a_save_during_the_copy()
+// The game writes slot1.sav while the release goes in (once c.py is in place).
+static void game_writes_a_save_during_the_commit()
 {
     g_save_to_touch = g_root + L"\\gamedata\\slot1.sav";
-    g_after_copy = [](const std::wstring& dst) {
-        if (base_name(dst) == L"c.py") write_file(g_save_to_touch, "written by the running game");
+    g_after_step = [](const std::wstring& path) {
+        if (path == g_root + L"\\python\\lib\\c.py") write_file(g_save_to_touch, "written by the running game");
     };
 }
 
-static const char* const kSavesChanged =
-    "Your saves changed during the update, so the backup was put back. Try again. Your newer saves are kept in "
-    "save-backups.";
-
-TEST_F(update_apply, a_save_written_during_the_copy_is_kept_aside_the_backup_goes_back_and_the_retry_completes)
+TEST_F(update_apply, saves_written_during_the_commit_undo_it_and_go_aside_the_backup_back_and_the_retry_completes)
 {
-    game_writes_a_save_during_the_copy();
+    game_writes_a_save_during_the_commit();
     put_package(release());
     EXPECT_FALSE(apply());
-    EXPECT_EQ(narrow(error), kSavesChanged);
-    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
-    EXPECT_EQ(read_file(root / L"gamedata\\sub\\slot2.sav"), "slot two");
-    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7") << "so the next check offers the release again";
+    EXPECT_EQ(narrow(error), kBackupBack);
+    expect_unchanged();
+    EXPECT_EQ(version_text(), L"v0.0.7") << "so the next check offers the release again";
     ASSERT_FALSE(only_backup().empty());
     EXPECT_EQ(read_file(only_backup() + L"\\slot1.sav"), "slot one");
+    std::vector<std::wstring> newer = backups(L"*_changed_during_update");
+    ASSERT_EQ(newer.size(), 1u);
+    EXPECT_EQ(read_file(newer[0] + L"\\slot1.sav"), "written by the running game");
+    EXPECT_EQ(read_file(newer[0] + L"\\sub\\slot2.sav"), "slot two");
+    EXPECT_TRUE(file_exists(package())) << "kept for the retry";
 
-    // both versions of the save are on disk
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((root / L"save-backups\\*_changed_during_update").c_str(), &fd);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    FindClose(h);
-    std::wstring newer = root / (L"save-backups\\" + std::wstring(fd.cFileName));
-    EXPECT_EQ(read_file(newer + L"\\slot1.sav"), "written by the running game");
-    EXPECT_EQ(read_file(newer + L"\\sub\\slot2.sav"), "slot two");
-
-    g_after_copy = nullptr;
-    prepare_update_folder();
-    put_package(release());
+    g_after_step = nullptr;
     ASSERT_TRUE(apply()) << narrow(error);
-    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
-    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
-    EXPECT_EQ(read_file(newer + L"\\slot1.sav"), "written by the running game");
+    expect_new_release();
+    EXPECT_EQ(read_file(newer[0] + L"\\slot1.sav"), "written by the running game");
 }
 
-// Folders named as the next seconds' "changed during the update" folders, so that the saves
-// cannot be moved there and are copied instead (as on Windows while the game holds a save open).
-static void take_the_next_aside_names(const std::wstring& root, const std::string& stray)
+// The saves cannot be moved aside (on Windows, while the game holds one open; here something
+// takes the name chosen for them the moment before).
+static void the_aside_name_is_taken_when_the_saves_move()
 {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    FILETIME ft;
-    SystemTimeToFileTime(&t, &ft);
-    ULARGE_INTEGER at{{ft.dwLowDateTime, ft.dwHighDateTime}};
-    for (int s = 0; s < 30; s++) {
-        ULARGE_INTEGER then = at;
-        then.QuadPart += (ULONGLONG)s * 10000000ull;
-        FILETIME tf{then.LowPart, then.HighPart};
-        SYSTEMTIME st;
-        FileTimeToSystemTime(&tf, &st);
-        wchar_t name[80];
-        swprintf(name, 80, L"%04d-%02d-%02d_%02d%02d%02d_changed_during_update", st.wYear, st.wMonth, st.wDay, st.wHour,
-                 st.wMinute, st.wSecond);
-        std::wstring dir = root + L"\\save-backups\\" + name;
-        make_dirs(dir);
-        if (!stray.empty()) write_file(dir + L"\\stray.txt", stray);
-    }
+    g_after_step = [](const std::wstring& path) {
+        if (path == g_root + L"\\python\\lib\\c.py") write_file(g_root + L"\\gamedata\\slot1.sav", "written by the running game");
+        Journal j;
+        if (path == journal_path() && load_journal(j) && j.label == L"saves put back")
+            make_dirs(g_root + L"\\" + j.steps[0].to);
+    };
 }
 
-TEST_F(update_apply, saves_that_cannot_be_moved_aside_are_copied_aside_before_the_backup_goes_back)
+TEST_F(update_apply, saves_that_cannot_be_moved_aside_stay_as_they_are_and_it_says_so)
 {
-    take_the_next_aside_names(root.path(), "");
-    game_writes_a_save_during_the_copy();
+    the_aside_name_is_taken_when_the_saves_move();
     put_package(release());
     EXPECT_FALSE(apply());
-    EXPECT_EQ(narrow(error), kSavesChanged);
-    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
-    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7");
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((root / L"save-backups\\*_changed_during_update").c_str(), &fd);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    int with_the_save = 0;
-    do {
-        std::wstring dir = root / (L"save-backups\\" + std::wstring(fd.cFileName));
-        with_the_save += read_file(dir + L"\\slot1.sav") == "written by the running game";
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-    EXPECT_EQ(with_the_save, 1);
-}
-
-TEST_F(update_apply, saves_that_cannot_be_put_aside_whole_stay_as_they_are)
-{
-    // every name it could use already holds something else, so no aside copy equals the saves
-    take_the_next_aside_names(root.path(), "something else");
-    game_writes_a_save_during_the_copy();
-    put_package(release());
-    EXPECT_FALSE(apply());
-    EXPECT_EQ(narrow(error), "Your saves changed during the update, so they were left as they are. Try again.");
+    EXPECT_EQ(narrow(error), kSavesLeft);
     EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "written by the running game");
     EXPECT_EQ(read_file(root / L"gamedata\\sub\\slot2.sav"), "slot two");
     EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7");
+    EXPECT_FALSE(file_exists(journal_path()));
+    EXPECT_FALSE(dir_exists(update_folder() + L"\\saves"));
 }
 
 static bool g_touched_once;
@@ -300,7 +361,7 @@ TEST_F(update_apply, a_save_written_during_the_backup_stops_the_update_before_an
     g_save_to_touch = root.path();
     // the game rewrites both saves right after the backup's first file is copied, so the
     // backup holds one old save and one new one
-    g_after_copy = [](const std::wstring& dst) {
+    g_after_step = [](const std::wstring& dst) {
         if (g_touched_once || dst.find(L"\\save-backups\\") == std::wstring::npos) return;
         g_touched_once = true;
         write_file(g_save_to_touch + L"\\gamedata\\slot1.sav", "newer one");
@@ -310,35 +371,251 @@ TEST_F(update_apply, a_save_written_during_the_backup_stops_the_update_before_an
     EXPECT_FALSE(apply());
     EXPECT_EQ(narrow(error), "Your saves could not be backed up, so nothing was changed.");
     EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "newer one");
-    EXPECT_EQ(read_file(root / L"gamedata\\sub\\slot2.sav"), "newer two");
     EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7");
     EXPECT_EQ(read_file(exe), "old launcher");
-    EXPECT_FALSE(file_exists(root / L"python\\python.exe"));
+    EXPECT_TRUE(backups().empty()) << "no part of a backup is left, named as one or not";
 
-    g_after_copy = nullptr;
-    prepare_update_folder();
-    put_package(release());
+    g_after_step = nullptr;
     ASSERT_TRUE(apply()) << narrow(error);
     EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
     EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "newer one");
     EXPECT_EQ(read_file(only_backup() + L"\\sub\\slot2.sav"), "newer two");
 }
 
+static HANDLE lock_file(const std::wstring& path)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+TEST_F(update_apply, files_held_open_during_the_commit_undo_it_are_counted_and_the_retry_completes)
+{
+    // the game holds some of its files open, as it does while the launcher is its settings screen
+    std::vector<HANDLE> held;
+    for (const wchar_t* rel : {L"python\\lib\\a.py", L"python\\lib\\b.py", L"tools\\install.py"}) {
+        if (!file_exists(root / rel)) write_file(root / rel, "in use");
+        held.push_back(lock_file(root / rel));
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+    }
+    put_package(release());
+    EXPECT_FALSE(apply());
+    for (HANDLE h : held) CloseHandle(h);
+    EXPECT_EQ(narrow(error), "3 files could not be replaced. Close the game and try again.");
+    expect_unchanged();
+    EXPECT_EQ(read_file(root / L"python\\lib\\b.py"), "in use");
+    EXPECT_EQ(version_text(), L"v0.0.7") << "so the next check offers v0.0.8 again";
+    EXPECT_TRUE(file_exists(package())) << "kept for the retry";
+
+    // the game closed: the same release goes in whole
+    ASSERT_TRUE(apply()) << narrow(error);
+    expect_new_release();
+    EXPECT_EQ(read_file(root / L"previous-release\\python\\lib\\b.py"), "in use");
+}
+
+TEST_F(update_apply, saves_that_cannot_be_read_stop_the_update_before_anything_changes)
+{
+    HANDLE held = lock_file(root / L"gamedata\\slot1.sav");
+    put_package(release());
+    EXPECT_FALSE(apply());
+    CloseHandle(held);
+    EXPECT_EQ(narrow(error), "Your saves could not be backed up, so nothing was changed.");
+    expect_unchanged();
+    EXPECT_TRUE(backups().empty());
+}
+
+// Security software takes a new file away the moment it is in place.
+static std::wstring g_taken;
+
+TEST_F(update_apply, a_file_removed_or_changed_right_after_it_went_in_undoes_the_update_and_names_it)
+{
+    for (const wchar_t* rel : {L"python\\x.dll", L"python\\lib\\b.py"}) {
+        g_taken = root / rel;
+        bool remove = std::wstring(rel).find(L".py") != std::wstring::npos;
+        g_after_step = remove ? [](const std::wstring& path) {
+            if (path == g_taken) DeleteFileW(g_taken.c_str());
+        }
+                              : [](const std::wstring& path) {
+                                    // same size, other bytes: only the CRC-32 of a program file tells
+                                    if (path == g_taken) write_file(g_taken, "a librarz");
+                                };
+        put_package(release());
+        EXPECT_FALSE(apply());
+        EXPECT_EQ(narrow(error), "The update was undone: " + narrow(rel) +
+                                     " was missing or changed right after it was put in place. Security software may "
+                                     "have removed it; check its quarantine, then try again.");
+        expect_unchanged();
+    }
+}
+
+// ---- room on the drive ----
+
+static uint64_t g_free = 0;
+
+TEST(no_room_text, shows_the_drive_and_the_figures_rounded_so_they_never_read_the_same)
+{
+    struct Case {
+        uint64_t needed, free;
+        const char* figures;
+        // clang-format off
+    } cases[] = {
+        {1503238553ull, 644245095ull, "It needs 1.4 GB and 0.6 GB is free."},   // 1.40 and 0.60 GB
+        {1073741825ull, 1073741824ull, "It needs 1.1 GB and 1.0 GB is free."},
+        {1181116007ull, 1170378588ull, "It needs 1.2 GB and 1.0 GB is free."},  // 1.1000001 and 1.09
+        {524288000ull, 104857600ull, "It needs 500 MB and 100 MB is free."},
+        {104857601ull, 104857600ull, "It needs 101 MB and 100 MB is free."},
+        {70000000ull, 0ull, "It needs 67 MB and 0 MB is free."},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(narrow(no_room_text(L"C:", c.needed, c.free)),
+                  std::string("There is not enough free space on drive C: for this update. ") + c.figures +
+                      " Make room and try again.");
+}
+
+TEST_F(update_apply, too_little_room_to_unpack_changes_nothing_and_keeps_the_package)
+{
+    put_package(release());
+    std::vector<ZipEntry> entries;
+    ASSERT_TRUE(read_package_directory(package(), entries));
+    // the unpacked files a cluster each, the saves, the old launcher's copy and the spare
+    uint64_t needed = 15 * 4096 + 16 + 12 + kSpareBytes;
+    for (uint64_t free : {needed - 1, needed}) {
+        g_free = free;
+        g_free_space = [](const std::wstring&) { return g_free; };
+        bool ok = apply();
+        if (free < needed) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error, no_room_text(drive_text(root.path()), needed, free));
+            EXPECT_EQ(narrow(error).find("There is not enough free space on drive "), 0u);
+            expect_unchanged();
+            EXPECT_TRUE(file_exists(package())) << "kept for the retry";
+            EXPECT_TRUE(backups().empty());
+        } else {
+            EXPECT_TRUE(ok) << narrow(error);
+        }
+    }
+}
+
+TEST(drive_text, names_the_drive_letter_of_a_folder)
+{
+    TempDir dir;
+    std::wstring drive = drive_text(dir.path());
+    ASSERT_EQ(drive.size(), 2u) << narrow(drive);
+    EXPECT_EQ(drive[1], L':');
+    EXPECT_EQ(towupper(drive[0]), towupper(dir.path()[0]));
+}
+
+TEST(is_link_tag, only_name_surrogate_reparse_tags_are_links)
+{
+    struct Case {
+        uint32_t tag;
+        bool link;
+        const char* what;
+        // clang-format off
+    } cases[] = {
+        {0xA0000003, true,  "a junction (IO_REPARSE_TAG_MOUNT_POINT)"},
+        {0xA000000C, true,  "a symbolic link"},
+        {0xA000001D, true,  "a WSL symbolic link (IO_REPARSE_TAG_LX_SYMLINK)"},
+        {0x9000001A, false, "a cloud file (IO_REPARSE_TAG_CLOUD)"},
+        {0x9000601A, false, "a OneDrive folder (IO_REPARSE_TAG_CLOUD_6)"},
+        {0x80000013, false, "a deduplicated file (IO_REPARSE_TAG_DEDUP)"},
+        {0x8000001B, false, "an app execution alias"},
+        {0x00000000, false, "no tag"},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(is_link_tag(c.tag), c.link) << c.what;
+}
+
+// ---- the journal found at a start ----
+
+TEST_F(update_apply, a_plan_cut_short_is_undone_by_the_next_start)
+{
+    write_file(root / L"staged\\a.txt", "new a");
+    write_file(root / L"staged\\sub\\b.txt", "new b");
+    write_file(root / L"a.txt", "old a");
+    Journal j;
+    j.label = L"a test";
+    j.steps = {{StepKind::folder, L"aside", L""},
+               {StepKind::move, L"a.txt", L"aside\\a.txt"},
+               {StepKind::move, L"staged\\a.txt", L"a.txt"},
+               {StepKind::move, L"staged\\sub", L"sub"}};
+    j.remove = {L"staged"};
+    StepFailure f;
+    ASSERT_TRUE(run_plan(j, f));
+    EXPECT_EQ(read_file(root / L"a.txt"), "new a");
+    // the process ends here, as a kill would; the journal says forward
+    EXPECT_EQ(settle_changes_at_start(exe), L"");
+    EXPECT_EQ(read_file(root / L"a.txt"), "old a");
+    EXPECT_FALSE(dir_exists(root / L"sub"));
+    EXPECT_FALSE(dir_exists(root / L"aside"));
+    EXPECT_FALSE(dir_exists(root / L"staged")) << "its folders go once it has ended";
+    EXPECT_FALSE(file_exists(journal_path()));
+}
+
+TEST_F(update_apply, a_step_that_fails_undoes_the_plan_and_says_which_and_why)
+{
+    write_file(root / L"a.txt", "old a");
+    write_file(root / L"b.txt", "old b");
+    write_file(root / L"aside\\b.txt", "in the way");
+    Journal j;
+    j.label = L"a test";
+    j.steps = {{StepKind::move, L"a.txt", L"aside\\a.txt"}, {StepKind::move, L"b.txt", L"aside\\b.txt"}};
+    StepFailure f;
+    EXPECT_FALSE(run_plan(j, f));
+    EXPECT_EQ(f.step, 1u);
+    EXPECT_EQ(f.code, (uint32_t)ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(read_file(root / L"a.txt"), "old a");
+    EXPECT_EQ(read_file(root / L"aside\\b.txt"), "in the way");
+    EXPECT_FALSE(file_exists(journal_path()));
+}
+
+TEST_F(update_apply, an_unreadable_journal_is_set_aside_and_the_folder_left_as_it_is)
+{
+    write_file(journal_path(), "DuskLauncher journal 1\nlabel=x\nstate=forward\n");  // cut short
+    EXPECT_EQ(settle_changes_at_start(exe), L"");
+    EXPECT_FALSE(file_exists(journal_path()));
+    EXPECT_TRUE(file_exists(journal_path() + L".unreadable"));
+    EXPECT_EQ(read_file(exe), "old launcher");
+}
+
+TEST_F(update_apply, a_staged_launcher_no_journal_waits_for_is_removed_at_start)
+{
+    write_file(exe + L".new", "left by an older launcher");
+    EXPECT_EQ(settle_changes_at_start(exe), L"");
+    EXPECT_FALSE(file_exists(exe + L".new"));
+}
+
+TEST_F(update_apply, a_staged_launcher_gone_before_the_restart_undoes_the_update)
+{
+    put_package(release());
+    ASSERT_TRUE(apply()) << narrow(error);
+    DeleteFileW((exe + L".new").c_str());  // quarantined after the check
+    EXPECT_EQ(settle_changes_at_start(exe), L"");
+    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7");
+    EXPECT_EQ(read_file(root / L"tools\\install.py"), "old installer");
+    EXPECT_EQ(read_file(exe), "old launcher");
+    EXPECT_FALSE(file_exists(journal_path()));
+}
+
+TEST_F(update_apply, a_second_update_waits_for_the_restart_the_first_needs)
+{
+    put_package(release());
+    ASSERT_TRUE(apply()) << narrow(error);
+    put_package(release("DuskCellforge-0.0.9", "0.0.9"));
+    EXPECT_FALSE(apply_package(L"v0.0.9", L"", exe, error));
+    EXPECT_EQ(narrow(error), "The last update is not finished yet. Close the launcher, open it again, then try again.");
+    expect_new_release();
+}
+
 TEST_F(update_apply, the_backup_folder_takes_the_safe_form_of_the_tag)
 {
     put_package(release());
     ASSERT_TRUE(apply_package(L"release/v0.0.8:rc*1", L"", exe, error)) << narrow(error);
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((root / L"save-backups\\*").c_str(), &fd);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    std::vector<std::wstring> names;
-    do {
-        if (fd.cFileName[0] != L'.') names.push_back(fd.cFileName);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+    std::vector<std::wstring> names = backups();
     ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0].find(L"_before_release_v0.0.8_rc_1"), 17u) << narrow(names[0]);  // after the time
-    EXPECT_EQ(names[0].size(), 17u + 27u);
+    std::wstring name = base_name(names[0]);
+    EXPECT_EQ(name.find(L"_before_release_v0.0.8_rc_1"), 17u) << narrow(name);  // after the time
+    EXPECT_EQ(name.size(), 17u + 27u);
 }
 
 TEST_F(update_apply, the_status_line_shows_the_release_own_tag)
@@ -364,126 +641,58 @@ TEST_F(update_apply, the_status_line_shows_the_release_own_tag)
     EXPECT_EQ(g_upd.error, L"The release has no Windows package.");
 }
 
-static HANDLE lock_file(const std::wstring& path)
+static std::vector<std::pair<std::wstring, std::wstring>> g_status_seen;  // path, status
+
+TEST_F(update_apply, each_step_posts_its_status_with_the_counters_reset)
 {
-    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.bytes_done = g_upd.bytes_total = 1234;
+    }
+    g_status_seen.clear();
+    g_after_step = [](const std::wstring& path) {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_status_seen.push_back(
+            {path, g_upd.bytes_done == 0 && g_upd.bytes_total == 0 ? g_upd.status : L"counters kept"});
+    };
+    put_package(release());
+    ASSERT_TRUE(apply()) << narrow(error);
+    ASSERT_FALSE(g_status_seen.empty());
+    for (auto& [path, status] : g_status_seen) {
+        bool unpacking = path.find(L"\\cache\\update\\x\\") != std::wstring::npos;
+        bool backup = path.find(L"\\save-backups\\") != std::wstring::npos;
+        EXPECT_EQ(status, unpacking ? L"Unpacking" : backup ? L"Backing up your saves" : L"Copying the new version")
+            << narrow(path);
+    }
 }
 
-TEST_F(update_apply, files_held_open_are_counted_and_the_rest_is_copied)
+static bool g_applying_seen = false;
+
+TEST_F(update_apply, the_update_counts_as_applying_from_the_unpacking_on)
 {
-    std::vector<HANDLE> held;
-    for (const wchar_t* rel : {L"python\\lib\\a.py", L"python\\lib\\b.py", L"tools\\install.py"}) {
-        write_file(root / rel, "in use");
-        held.push_back(lock_file(root / rel));
-        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = true;
+        g_upd.applying = false;
     }
     put_package(release());
-    EXPECT_FALSE(apply());
-    for (HANDLE h : held) CloseHandle(h);
-    EXPECT_EQ(narrow(error), "3 files could not be replaced. Close the game and try again.");
-    EXPECT_EQ(read_file(root / L"python\\lib\\a.py"), "in use");
-    EXPECT_EQ(read_file(root / L"python\\lib\\c.py"), "c");
-    EXPECT_EQ(read_file(exe), "new launcher");
-    EXPECT_EQ(read_file(exe + L".old"), "old launcher");
-}
+    EXPECT_FALSE(apply(L"sha256:" + std::wstring(64, L'0'))) << "a damaged package";
+    EXPECT_FALSE(update_applying()) << "refused before anything was unpacked";
 
-TEST_F(update_apply, saves_that_cannot_be_read_stop_the_update_before_anything_changes)
-{
-    HANDLE held = lock_file(root / L"gamedata\\slot1.sav");
-    put_package(release());
-    EXPECT_FALSE(apply());
-    CloseHandle(held);
-    EXPECT_EQ(narrow(error), "Your saves could not be backed up, so nothing was changed.");
-    expect_unchanged();
-}
-
-TEST_F(update_apply, a_release_without_a_launcher_leaves_the_old_one_in_place)
-{
-    std::vector<ZipItem> items;
-    for (auto& it : release())
-        if (it.name.find("DuskLauncher.exe") == std::string::npos) items.push_back(it);
-    put_package(items);
-    ASSERT_TRUE(apply()) << narrow(error);
-    EXPECT_EQ(read_file(exe), "old launcher");
-    EXPECT_FALSE(file_exists(exe + L".old"));
-    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
-}
-
-static std::wstring g_launcher;
-static std::vector<std::string> g_launcher_seen;
-
-TEST_F(update_apply, the_new_launcher_is_in_place_before_anything_else_is_copied)
-{
-    g_launcher = exe;
-    g_launcher_seen.clear();
-    g_after_copy = [](const std::wstring& dst) {
-        if (dst.find(L"save-backups") == std::wstring::npos) g_launcher_seen.push_back(read_file(g_launcher));
+    g_applying_seen = false;
+    g_after_step = [](const std::wstring&) {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_applying_seen = g_upd.applying;
     };
     put_package(release());
     ASSERT_TRUE(apply()) << narrow(error);
-    ASSERT_GT(g_launcher_seen.size(), 5u);
-    for (const std::string& seen : g_launcher_seen) EXPECT_EQ(seen, "new launcher");
-}
-
-// ---- an update cut short is tried again ----
-// The folder keeps its old version.txt until every other file is in, so the next check
-// still offers the release.
-
-static std::vector<ZipItem> release_with_assets(bool with_b)
-{
-    const std::string t = "DuskCellforge-0.0.8/";
-    std::vector<ZipItem> items = {{t + "DuskLauncher.exe", "new launcher"}, {t + "assets/a.pak", "new a"}};
-    if (with_b) items.push_back({t + "assets/b.pak", "new b"});
-    items.push_back({t + "tools/install.py", "new installer"});
-    items.push_back({t + "version.txt", "0.0.8"});
-    return items;
-}
-
-TEST_F(update_apply, files_that_could_not_be_replaced_keep_the_old_version_and_the_retry_completes)
-{
-    write_file(root / L"assets\\a.pak", "old a");
-    // the game holds one of its files open, as it does while the launcher is its settings screen
-    HANDLE held = CreateFileW((root / L"assets\\a.pak").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    prepare_update_folder();
-    put_package(release_with_assets(true));
-    EXPECT_FALSE(apply());
-    CloseHandle(held);
-    EXPECT_EQ(narrow(error), "1 files could not be replaced. Close the game and try again.");
-    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.7");
-    EXPECT_EQ(version_text(), L"v0.0.7") << "so the next check offers v0.0.8 again";
-    EXPECT_EQ(read_file(root / L"assets\\b.pak"), "new b");
-
-    // the game closed: the same release goes in whole
-    prepare_update_folder();
-    put_package(release_with_assets(true));
-    error.clear();
-    EXPECT_TRUE(apply()) << narrow(error);
-    EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
-    EXPECT_EQ(read_file(root / L"assets\\a.pak"), "new a");
-    EXPECT_EQ(read_file(root / L"gamedata\\slot1.sav"), "slot one");
-}
-
-TEST_F(update_apply, saves_changed_during_the_copy_keep_the_old_version_and_the_retry_completes)
-{
-    g_save_to_touch = root / L"gamedata\\slot2.sav";
-    g_after_copy = [](const std::wstring& dst) {
-        if (base_name(dst) == L"a.pak") write_file(g_save_to_touch, "a new save");
-    };
-    prepare_update_folder();
-    put_package(release_with_assets(false));
-    EXPECT_FALSE(apply());
-    g_after_copy = nullptr;
-    EXPECT_EQ(narrow(error), kSavesChanged);
-    EXPECT_EQ(version_text(), L"v0.0.7") << "so the next check offers v0.0.8 again";
-
-    prepare_update_folder();
-    put_package(release_with_assets(false));
-    error.clear();
-    EXPECT_TRUE(apply()) << narrow(error);
-    EXPECT_EQ(version_text(), L"v0.0.8");
+    EXPECT_TRUE(g_applying_seen) << "applying while the release goes in";
+    EXPECT_TRUE(update_applying());
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = false;
+    }
+    EXPECT_FALSE(update_applying()) << "only while an update runs";
 }
 
 // ---- the tree helpers ----
@@ -657,58 +866,6 @@ TEST(remove_folder, a_link_inside_is_removed_without_touching_what_it_points_at)
     remove_unix_link(t);
 }
 
-static std::vector<std::pair<std::wstring, std::wstring>> g_status_seen;  // destination, status
-
-TEST_F(update_apply, each_step_posts_its_status_with_the_counters_reset)
-{
-    {
-        std::lock_guard<std::mutex> lock(g_upd.mutex);
-        g_upd.bytes_done = g_upd.bytes_total = 1234;
-    }
-    g_status_seen.clear();
-    g_after_copy = [](const std::wstring& dst) {
-        std::lock_guard<std::mutex> lock(g_upd.mutex);
-        g_status_seen.push_back(
-            {dst, g_upd.bytes_done == 0 && g_upd.bytes_total == 0 ? g_upd.status : L"counters kept"});
-    };
-    put_package(release());
-    ASSERT_TRUE(apply()) << narrow(error);
-    ASSERT_FALSE(g_status_seen.empty());
-    for (auto& [dst, status] : g_status_seen) {
-        bool backup = dst.find(L"\\save-backups\\") != std::wstring::npos;
-        EXPECT_EQ(status, backup ? L"Backing up your saves" : L"Copying the new version") << narrow(dst);
-    }
-}
-
-static bool g_applying_seen = false;
-
-TEST_F(update_apply, the_update_counts_as_applying_from_the_unpacking_on)
-{
-    {
-        std::lock_guard<std::mutex> lock(g_upd.mutex);
-        g_upd.running = true;
-        g_upd.applying = false;
-    }
-    put_package(release());
-    EXPECT_FALSE(apply(L"sha256:" + std::wstring(64, L'0'))) << "a damaged package";
-    EXPECT_FALSE(update_applying()) << "refused before anything was unpacked";
-
-    g_applying_seen = false;
-    g_after_copy = [](const std::wstring&) {
-        std::lock_guard<std::mutex> lock(g_upd.mutex);
-        g_applying_seen = g_upd.applying;
-    };
-    ASSERT_TRUE(apply()) << narrow(error);
-    EXPECT_TRUE(g_applying_seen) << "applying while the release is copied";
-    EXPECT_TRUE(update_applying());
-    {
-        std::lock_guard<std::mutex> lock(g_upd.mutex);
-        g_upd.running = false;
-    }
-    EXPECT_FALSE(update_applying()) << "only while an update runs";
-}
-
-// Waits (bounded) for the update worker's news and takes it off the record.
 static void wait_for_update_news()
 {
     for (int i = 0; i < 1500; i++) {

@@ -1,0 +1,228 @@
+// An update cut after each of its file-system steps, as a kill would cut it, and the start
+// that follows: the release folder is then the old release or the new one byte for byte, the
+// saves are whole and DuskLauncher.exe starts. The update runs in build\tools\apply_run.exe,
+// which also starts as the launcher does up to its menu; a copy of it is the folder's
+// DuskLauncher.exe, and the new release's launcher is that copy with bytes after its end.
+#include "support.h"
+#include "zip_writer.h"
+#include "update/moves.h"
+#include "shell/shell.h"
+#include <gtest/gtest.h>
+#include <map>
+
+typedef std::map<std::wstring, std::string> Tree;  // relative name: bytes
+
+// The release's own files: everything but what the player and the update keep at the top.
+static void read_tree(const std::wstring& dir, const std::wstring& rel, Tree& out)
+{
+    static const wchar_t* const kNotTheRelease[] = {L"gamedata", L"save-backups", L"cache", L"previous-release",
+                                                    L"launcher.log", L"config.ini"};
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        bool skip = false;
+        for (const wchar_t* n : kNotTheRelease) skip |= rel.empty() && _wcsicmp(n, name.c_str()) == 0;
+        if (skip) continue;
+        std::wstring r = rel.empty() ? name : rel + L"\\" + name;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) read_tree(dir + L"\\" + name, r, out);
+        else out[r] = read_file(dir + L"\\" + name);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+}
+
+static Tree tree_of(const std::wstring& dir)
+{
+    Tree t;
+    read_tree(dir, L"", t);
+    return t;
+}
+
+// Runs a program with one cut seam set (or none) and gives its exit code; its output goes to
+// output when given.
+static DWORD run(const std::wstring& exe, const std::wstring& args, const wchar_t* seam, uint64_t cut,
+                 const std::wstring& output = L"")
+{
+    if (seam) SetEnvironmentVariableW(seam, std::to_wstring(cut).c_str());
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE out = output.empty() ? INVALID_HANDLE_VALUE
+                                : CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    if (out != INVALID_HANDLE_VALUE) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = si.hStdError = out;
+    }
+    PROCESS_INFORMATION pi = {};
+    std::wstring line = L"\"" + exe + L"\" " + args;
+    BOOL started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, out != INVALID_HANDLE_VALUE, 0, nullptr,
+                                  parent_dir(exe).c_str(), &si, &pi);
+    if (seam) SetEnvironmentVariableW(seam, nullptr);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    if (!started) return 0xDEAD;
+    DWORD code = 0xDEAD;
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
+class update_cut : public ::testing::Test {
+  protected:
+    TempDir work;
+    std::wstring driver = build_dir() + L"\\tools\\apply_run.exe";
+    std::string old_exe, new_exe;
+    std::wstring package = work / L"release.zip";
+    Tree old_release, new_release;
+    int folders = 0;
+
+    void SetUp() override
+    {
+        reset_launcher_state();
+        old_exe = read_file(driver);
+        ASSERT_FALSE(old_exe.empty()) << narrow(driver);
+        new_exe = old_exe + std::string("\0new launcher of 0.0.8", 22);
+        const std::string t = "DuskCellforge-0.0.8/";
+        write_file(package, make_zip({{t + "DuskLauncher.exe", new_exe},
+                                      {t + "version.txt", "0.0.8"},
+                                      {t + "tools/install.py", "new installer"},
+                                      {t + "python/lib/a.py", "new a"},
+                                      {t + "python/lib/b.py", "new b"},
+                                      {t + "python/x.dll", "a library"},
+                                      {t + "docs/readme.txt", "what is new"},
+                                      {t + "gamedata/slot1.sav", "not the player's"}}));
+        std::wstring model = fresh_folder();
+        old_release = tree_of(model);
+        new_release = old_release;
+        new_release[L"DuskLauncher.exe"] = new_exe;
+        new_release[L"version.txt"] = "0.0.8";
+        new_release[L"tools\\install.py"] = "new installer";
+        new_release[L"python\\lib\\a.py"] = "new a";
+        new_release[L"python\\lib\\b.py"] = "new b";
+        new_release[L"python\\x.dll"] = "a library";
+        new_release[L"docs\\readme.txt"] = "what is new";
+    }
+
+    // A 0.0.7 game folder of its own, with saves.
+    std::wstring fresh_folder()
+    {
+        std::wstring root = work / (L"r" + std::to_wstring(folders++));
+        write_file(root + L"\\DuskLauncher.exe", old_exe);
+        write_file(root + L"\\version.txt", "0.0.7");
+        write_file(root + L"\\tools\\install.py", "old installer");
+        write_file(root + L"\\python\\lib\\a.py", "old a");
+        write_file(root + L"\\only-here.txt", "the old release had this");
+        write_file(root + L"\\config.ini", "[user]\r\n");
+        write_file(root + L"\\gamedata\\slot1.sav", "slot one");
+        write_file(root + L"\\gamedata\\sub\\slot2.sav", "slot two");
+        return root;
+    }
+
+    DWORD apply(const std::wstring& root, uint64_t cut, const std::wstring& output = L"")
+    {
+        return run(root + L"\\DuskLauncher.exe", L"apply \"" + root + L"\" \"" + package + L"\" v0.0.8",
+                   L"DUSK_CUT_AFTER_STEP", cut, output);
+    }
+
+    // The next start, and what it hands over to, to their end (or, when that is cut, a while).
+    void start(const std::wstring& root, const wchar_t* seam = nullptr, uint64_t cut = 0)
+    {
+        EXPECT_EQ(run(root + L"\\DuskLauncher.exe", L"", seam, cut), 0u) << "DuskLauncher.exe starts";
+        // a handing over start leaves the staged launcher to take the name and start it again
+        for (int i = 0; i < (seam ? 30 : 300) && (file_exists(root + L"\\DuskLauncher.exe.new") ||
+                                                  file_exists(root + L"\\cache\\changes.journal"));
+             i++)
+            Sleep(50);
+        Sleep(300);  // the started launcher's own start, which settles nothing more
+    }
+
+    // What a start leaves: one release or the other whole, the saves as they were, nothing of
+    // the change under way.
+    void expect_one_release(const std::wstring& root, const std::string& where)
+    {
+        Tree now = tree_of(root);
+        bool is_old = now == old_release, is_new = now == new_release;
+        EXPECT_TRUE(is_old || is_new) << where << ": a mix of releases";
+        if (!is_old && !is_new)
+            for (auto& [name, bytes] : now)
+                if (old_release.count(name) == 0 || old_release[name] != bytes)
+                    ADD_FAILURE() << where << ": " << narrow(name) << " is not the old one";
+        if (!is_old && !is_new)
+            for (auto& [name, bytes] : old_release)
+                if (now.count(name) == 0) ADD_FAILURE() << where << ": " << narrow(name) << " is missing";
+        EXPECT_EQ(read_file(root + L"\\gamedata\\slot1.sav"), "slot one") << where;
+        EXPECT_EQ(read_file(root + L"\\gamedata\\sub\\slot2.sav"), "slot two") << where;
+        EXPECT_EQ(read_file(root + L"\\config.ini"), "[user]\r\n") << where;
+        EXPECT_FALSE(file_exists(root + L"\\cache\\changes.journal")) << where;
+        EXPECT_FALSE(dir_exists(root + L"\\cache\\update\\x")) << where;
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW((root + L"\\save-backups\\*_incomplete").c_str(), &fd);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << where << ": a backup never finished is left";
+        if (h != INVALID_HANDLE_VALUE) FindClose(h);
+        if (is_new) EXPECT_EQ(read_file(root + L"\\previous-release\\version.txt"), "0.0.7") << where;
+    }
+
+    uint64_t steps_of_an_uncut_update()
+    {
+        std::wstring root = fresh_folder(), output = work / L"uncut.txt";
+        EXPECT_EQ(apply(root, 0, output), 0u);
+        std::string text = read_file(output);
+        size_t at = text.find("steps ");
+        return at == std::string::npos ? 0 : std::stoull(text.substr(at + 6));
+    }
+};
+
+TEST_F(update_cut, an_update_cut_after_any_step_leaves_a_start_one_whole_release)
+{
+    uint64_t steps = steps_of_an_uncut_update();
+    ASSERT_GT(steps, 20u);
+    int old_ones = 0, new_ones = 0;
+    for (uint64_t n = 1; n <= steps + 1; n++) {
+        std::wstring root = fresh_folder();
+        DWORD code = apply(root, n);
+        EXPECT_EQ(code, n <= steps ? kCutExitCode : 0u) << "cut after step " << n;
+        start(root);
+        expect_one_release(root, "cut after step " + std::to_string(n));
+        (tree_of(root) == new_release ? new_ones : old_ones)++;
+    }
+    // the cut before the plan was done left the old one, after it the new one
+    EXPECT_GT(old_ones, 10);
+    EXPECT_GT(new_ones, 0);
+}
+
+TEST_F(update_cut, a_start_cut_while_it_undoes_an_update_is_finished_by_the_next)
+{
+    // cut among the last renames, before the plan is done
+    uint64_t steps = steps_of_an_uncut_update();
+    for (uint64_t n : {steps - 6}) {
+        for (uint64_t m = 1; m < 40; m++) {
+            std::wstring root = fresh_folder();
+            ASSERT_EQ(apply(root, n), kCutExitCode);
+            DWORD code = run(root + L"\\DuskLauncher.exe", L"", L"DUSK_CUT_AFTER_STEP", m);
+            std::string where = "update cut after step " + std::to_string(n) + ", its undoing after step " +
+                                std::to_string(m);
+            start(root);
+            expect_one_release(root, where);
+            if (code == 0) break;  // the undoing had fewer steps than m
+            EXPECT_EQ(code, kCutExitCode) << where;
+        }
+    }
+}
+
+TEST_F(update_cut, the_new_launcher_cut_while_it_takes_the_old_one_name_is_finished_by_the_next_start)
+{
+    for (uint64_t m : {1, 2, 3}) {
+        std::wstring root = fresh_folder();
+        ASSERT_EQ(apply(root, 0), 0u);
+        start(root, L"DUSK_CUT_FINISH_AFTER_STEP", m);
+        std::string where = "the swap cut after step " + std::to_string(m);
+        std::string launcher = read_file(root + L"\\DuskLauncher.exe");
+        EXPECT_TRUE(launcher == old_exe || launcher == new_exe) << where;
+        start(root);
+        expect_one_release(root, where);
+        EXPECT_EQ(read_file(root + L"\\DuskLauncher.exe"), new_exe) << where;
+    }
+}
