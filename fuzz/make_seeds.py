@@ -192,12 +192,43 @@ DOWNLOAD_RECORDS = [
 ]
 
 
+# journals of changes of the release folder, as the executor writes them at each stage and as a
+# crash or a hand may leave them
+JOURNAL_STEPS = (
+    "move=cache\\update\\previous\tprevious-release\n"
+    "folder=previous-release\\python\n"
+    "move=python\\lib\\a.py\tprevious-release\\python\\lib\\a.py\n"
+    "move=cache\\update\\x\\DuskCellforge-0.0.8\\python\\lib\\a.py\tpython\\lib\\a.py\n"
+    "move=cache\\update\\x\\DuskCellforge-0.0.8\\DuskLauncher.exe\tDuskLauncher.exe.new\n"
+)
+JOURNAL_TAIL = ("remove=cache\\update\\x\nprogram=DuskLauncher.exe.new\tDuskLauncher.exe\t2217446\t966f99db\n"
+                "keep=previous-release\\update.journal\nend=5\n")
+
+
+def journal(state, done, reach, steps=JOURNAL_STEPS, tail=JOURNAL_TAIL, label="update to v0.0.8"):
+    return ("DuskLauncher journal 1\nlabel=%s\nstate=%s\ndone=%d\nreach=%d\n" % (label, state, done, reach)
+            + steps + tail).encode("utf-8")
+
+
+JOURNALS = [
+    journal("forward", 0, 1), journal("forward", 1, 3), journal("back", 3, 5), journal("done", 5, 5),
+    journal("done", 5, 5, label="caf\u00e9 \U0001F600").replace(b"\n", b"\r\n"),
+    journal("forward", 0, 2, steps="move=gamedata\tsave-backups\\2026_changed_during_update\n"
+                                   "move=cache\\update\\saves\tgamedata\n", tail="remove=cache\\update\\saves\nend=2\n",
+            label="saves put back"),
+    journal("forward", 0, 6), journal("sideways", 0, 1), journal("forward", 0, 1)[:-7],
+    journal("forward", 0, 1).replace(b"previous-release\\python\n", b"..\\..\\Windows\n"),
+    journal("forward", 0, 1).replace(b"cache\\update\\previous\t", b"C:\\x\t"),
+]
+
+
 def main():
     out = Path(sys.argv[1])
     seeds = {
         "config_value": [bytes([i]) + utf16(v) for i, v in CONFIG_VALUES],
         "ini_edit": CONFIG_FILE_SEEDS,
         "download_resume": DOWNLOAD_RECORDS,
+        "journal": JOURNALS,
         "install_state": INSTALL_STATES,
         "installer_output": TRANSCRIPTS,
         "release_answer": list(release_answers()),

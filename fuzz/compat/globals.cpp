@@ -3,6 +3,9 @@
 #include "settings/settings.h"
 #include <string>
 
+// the unpacking counts its steps for the tests that cut a change short; nothing counts here
+void step_taken(const std::wstring&) {}
+
 // clang-format off
 std::wstring g_root;                // the release folder the readers are pointed at
 std::vector<Setting> g_settings;    // the settings table, for the config.ini reader

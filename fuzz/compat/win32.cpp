@@ -1,6 +1,7 @@
 // The Windows calls that the fuzzed readers really make, over POSIX. Paths arrive as the
 // launcher builds them (backslash-led parts) and are turned into Linux paths.
 #include "windows.h"
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -60,6 +61,9 @@ extern "C" BOOL WriteFile(HANDLE f, LPCVOID buf, DWORD n, LPDWORD put, LPOVERLAP
     if (put) *put = r > 0 ? (DWORD)r : 0;
     return r == (ssize_t)n;
 }
+
+// errno stands for the last error: the unpacking only passes it on
+extern "C" DWORD GetLastError() { return errno == ENOSPC ? 112 : (DWORD)errno; }
 
 extern "C" BOOL CloseHandle(HANDLE h) { return close(fd_of(h)) == 0; }
 

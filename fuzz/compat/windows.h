@@ -1,9 +1,9 @@
 // The Windows declarations that the files linked into the fuzz targets still need to compile
 // natively on Linux. What remains, and why:
 // - CreateFileW, ReadFile, WriteFile, CloseHandle, GetFileSizeEx, CreateDirectoryW,
-//   GetFileAttributesW, MultiByteToWideChar and _wcsicmp, with their flags: implemented in
-//   win32.cpp over POSIX, because the fuzzed readers run them (read_text, file_exists, the
-//   unpacking of a zip, widen);
+//   GetFileAttributesW, GetLastError, MultiByteToWideChar and _wcsicmp, with their flags:
+//   implemented in win32.cpp over POSIX, because the fuzzed readers run them (read_text,
+//   file_exists, the unpacking of a zip and its error code, widen);
 // - the other file calls, GetModuleFileNameW, GetLastError, the profile calls and their
 //   error codes: only declared, because the files that hold the readers call them from
 //   functions the targets never reach (the linker drops those functions);
@@ -79,6 +79,8 @@ typedef union {
 #define ERROR_PATH_NOT_FOUND 3
 #define ERROR_ACCESS_DENIED 5
 #define ERROR_SHARING_VIOLATION 32
+#define ERROR_INVALID_DATA 13
+#define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
 #define MOVEFILE_REPLACE_EXISTING 0x1
 #define MOVEFILE_WRITE_THROUGH 0x8
 #define WM_APP 0x8000

@@ -435,3 +435,16 @@ def start_game(release):
     return subprocess.Popen(["wine", str(release.path("build-mingw/DuskCellforge.exe"))],
                             cwd=str(release.path("build-mingw")), env=ENV,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def open_check_for_updates(launcher):
+    """System > Check for updates: System is the last category, the item its third."""
+    launcher.key("Right", "Right", "Right", "Right", "Right")
+    launcher.key("Down", "Down", "Return")
+
+
+def put_installer_standin(release, scenario):
+    """The release's interpreter is the installer stand-in, acting out scenario."""
+    release.path("python").mkdir(parents=True, exist_ok=True)
+    shutil.copy2(TOOLS / "python.exe", release.path("python/python.exe"))
+    release.write("python/scenario.txt", scenario)

@@ -5,30 +5,16 @@ the same started from the settings overlay over the running game; and the messag
 service's bad answers.
 ctest: release server
 """
-import shutil
 import time
 import unittest
 from pathlib import Path
 
 import release_service as service
-from harness import (ReleaseCase, GAME_CLASS, LAUNCHER_CLASS, TOOLS, Launcher, close_launcher, game_key, launcher_pids, make_release,
-                     ocr, pixel, read_screen, set_game_window, wait_for, window_of_class, windows_named, windows_of_class,
-                     WINDOW_TITLE)
+from harness import (ReleaseCase, GAME_CLASS, LAUNCHER_CLASS, Launcher, close_launcher, game_key, launcher_pids, make_release,
+                     ocr, open_check_for_updates, pixel, put_installer_standin, read_screen, set_game_window, wait_for,
+                     window_of_class, windows_named, windows_of_class, WINDOW_TITLE)
 
 MARKER = b"\0new launcher of release 0.0.8\0"
-
-
-def open_check_for_updates(launcher):
-    # System is the last category; Check for updates its third item
-    launcher.key("Right", "Right", "Right", "Right", "Right")
-    launcher.key("Down", "Down", "Return")
-
-
-def put_installer_standin(release, scenario):
-    """The release's interpreter is the installer stand-in, acting out scenario."""
-    release.path("python").mkdir(parents=True, exist_ok=True)
-    shutil.copy2(TOOLS / "python.exe", release.path("python/python.exe"))
-    release.write("python/scenario.txt", scenario)
 
 
 class UpdateAllTheWay(ReleaseCase):
@@ -120,21 +106,28 @@ class UpdateAllTheWay(ReleaseCase):
         self.assertEqual(r.read("tools/gamedata/deep.sav"), from_package)
         self.assertEqual(r.read("tools/config.ini"), from_package)
 
-        # 6. the running executable moved aside and the new one took its place
-        self.assertEqual(r.read("DuskLauncher.exe.old"), original_exe)
-        self.assertTrue(r.read("DuskLauncher.exe").endswith(MARKER))
+        # 6. the running launcher keeps its name until the restart; the new one waits beside it,
+        # and the files the release replaced, the old launcher among them, are kept
+        self.assertEqual(r.read("DuskLauncher.exe"), original_exe)
+        self.assertTrue(r.read("DuskLauncher.exe.new").endswith(MARKER))
+        self.assertEqual(r.read("previous-release/DuskLauncher.exe"), original_exe)
+        self.assertEqual(r.read("previous-release/version.txt"), b"0.0.7\n")
+        self.assertEqual(r.read("previous-release/tools/install.py"), b"# the installer of this release\n")
 
         # 7. the saves are as they were
         self.assertFalse(r.exists("gamedata/new.sav"))
         self.assertEqual(service.tree_digest(r.path("gamedata")), saves_before)
 
-        # 9. after the rebuild the new executable runs, the old process ends, the ".old" goes
+        # 9. after the rebuild the old process ends and the new launcher takes its name
         self.assertEqual(self.launcher.wait_exit(timeout=60), 0)
         new_pids = wait_for(lambda: [p for p in launcher_pids(r) if p != old_pid], timeout=30,
                             what="the new launcher process")
         self.assertTrue(new_pids)
-        wait_for(lambda: not r.exists("DuskLauncher.exe.old"), timeout=30, what="the new launcher to remove .old")
+        wait_for(lambda: not r.exists("DuskLauncher.exe.new"), timeout=30, what="the new launcher to take the name")
+        self.assertTrue(r.read("DuskLauncher.exe").endswith(MARKER))
         wait_for(lambda: windows_named(WINDOW_TITLE, visible_only=True), timeout=30, what="the new launcher's window")
+        self.assertTrue(r.exists("previous-release/update.journal"))
+        self.assertFalse(r.exists("cache/changes.journal"))
         self.assertTrue(r.exists("build-mingw/DuskCellforge.exe"))
 
 
@@ -194,8 +187,8 @@ class UpdateFromTheOverlay(ReleaseCase):
         wait_for(lambda: [p for p in launcher_pids(r) if p != old_pid], timeout=30, what="the new launcher process")
         wait_for(lambda: windows_named(WINDOW_TITLE, visible_only=True), timeout=30, what="the new launcher's window")
         self.assertEqual(r.read("version.txt"), b"0.0.8\n")
+        wait_for(lambda: not r.exists("DuskLauncher.exe.new"), timeout=30, what="the new launcher to take the name")
         self.assertTrue(r.read("DuskLauncher.exe").endswith(MARKER))
-        wait_for(lambda: not r.exists("DuskLauncher.exe.old"), timeout=30, what="the new launcher to remove .old")
         self.assertEqual(r.read("gamedata/slot1.sav"), b"save one")
         self.assertEqual(len(windows_of_class(GAME_CLASS)), 1, "the game ran on throughout, and only it")
 
