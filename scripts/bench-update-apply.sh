@@ -1,8 +1,11 @@
 #!/bin/sh
-# Times applying a 1 GB release of 5,000 files (digest check, unpack, backup of the saves,
-# copy over the game folder, saves hash before and after, removal of the update folder) with
-# the launcher's own code under Wine, against the Linux tools doing the same work (sha256sum,
-# unzip, cp -r, a hash of the saves tree, rm -rf) in the same run, on the same disk.
+# Times applying a downloaded 1 GB release of 5,000 files with the launcher's own code under
+# Wine (digest check, room check, unpacking on several threads, backup of the saves, journaled
+# renames into place with the replaced files kept, the check of sizes and CRC-32s, saves hash
+# before and after, removal of the update folder), against the Linux tools doing the work of a
+# plain copy (sha256sum, unzip, cp -r, a hash of the saves tree, rm -rf) in the same run, on the
+# same disk: with and without the package's digest read, and over a game folder that holds no
+# release files yet and over one that holds a release of the same shape.
 # Usage: sh scripts/bench-update-apply.sh [build folder]    (needs unzip; takes a few minutes)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,22 +51,23 @@ digest=sha256:$(sha256sum "$zip" | cut -d' ' -f1)
 echo "package: $(du -m "$zip" | cut -f1) MB packed, $(unzip -l "$zip" | tail -1 | awk '{print int($1/1048576) " MB in " $2 " files"}')"
 wine "$driver" >/dev/null 2>&1 || true   # start the Wine server before timing anything
 
-ours() {  # $1 run number
-  r=$work/ours$1
-  cp -r "$work/template" "$r"
+ours() {  # $1 run name, $2 template, $3 digest or ""
+  r=$work/ours-$1
+  cp -r "$2" "$r"
   t0=$(now)
-  inner=$(wine "$r/DuskLauncher.exe" apply "$(win_path "$r")" "$(win_path "$zip")" v0.0.8 "$digest" 2>&1 >/dev/null)
+  inner=$(wine "$r/DuskLauncher.exe" apply "$(win_path "$r")" "$(win_path "$zip")" v0.0.8 $3 2>&1 >/dev/null | head -1)
   wall=$(since "$t0")
   [ "$(cat "$r/version.txt")" = "0.0.8" ] || { echo "our update failed"; exit 1; }
-  echo "launcher (Wine), run $1: apply $inner s inside the process, $wall s with Wine start and package copy"
+  echo "launcher (Wine), $1: apply $inner s inside the process, $wall s with Wine start and package copy"
+  echo "$inner" >"$work/time-ours-$1"
   rm -rf "$r"
 }
 
-linux() {  # $1 run number
-  r=$work/linux$1
-  cp -r "$work/template" "$r"
+linux() {  # $1 run name, $2 template, $3 "digest" or ""
+  r=$work/linux-$1
+  cp -r "$2" "$r"
   t0=$(now)
-  sha256sum "$zip" >/dev/null
+  [ -n "$3" ] && sha256sum "$zip" >/dev/null
   mkdir -p "$r/cache/update/x"
   unzip -q "$zip" -d "$r/cache/update/x"
   mkdir -p "$r/save-backups"
@@ -73,17 +77,21 @@ linux() {  # $1 run number
   after=$(cd "$r/gamedata" && find . -type f | LC_ALL=C sort | xargs cat | sha256sum)
   [ "$before" = "$after" ]
   rm -rf "$r/cache/update"
-  echo "Linux tools, run $1: $(since "$t0") s"
+  took=$(since "$t0")
+  echo "Linux tools, $1: $took s"
+  echo "$took" >"$work/time-linux-$1"
   rm -rf "$r"
 }
+
+ratio() { printf "%.2f" "$(echo "$(cat "$work/time-ours-$1") / $(cat "$work/time-linux-$1")" | bc -l)"; }
 
 stages() {
   s=$work/stages
   mkdir -p "$s/x"
   echo "launcher stages (Wine, inside the process):"
   echo "  sha256        $(wine "$driver" sha256 "$(win_path "$zip")" 2>&1 >/dev/null) s (the package, CNG)"
-  echo "  unpack        $(wine "$driver" unpack "$(win_path "$zip")" "$(win_path "$s/x")" 2>&1 >/dev/null) s"
-  echo "  copy release  $(wine "$driver" copy "$(win_path "$s/x")" "$(win_path "$s/copy")" 2>&1 >/dev/null) s"
+  echo "  unpack        $(wine "$driver" unpack "$(win_path "$zip")" "$(win_path "$s/x")" 2>&1 >/dev/null) s (on several threads)"
+  echo "  copy release  $(wine "$driver" copy "$(win_path "$s/x")" "$(win_path "$s/copy")" 2>&1 >/dev/null) s (not done by the update any more)"
   echo "  hash release  $(wine "$driver" hash "$(win_path "$s/x")" 2>&1 >/dev/null) s (1 GB, FNV-1a byte by byte)"
   echo "  hash saves    $(wine "$driver" hash "$(win_path "$work/template/gamedata")" 2>&1 >/dev/null) s (100 MB)"
   echo "  remove        $(wine "$driver" remove "$(win_path "$s")" 2>&1 >/dev/null) s (unpacked and copied release)"
@@ -97,8 +105,24 @@ stages() {
   t0=$(now); rm -rf "$s"; echo "  rm -rf        $(since "$t0") s"
 }
 
-ours 1
-linux 1
-ours 2
-linux 2
+# the same game folder holding a release of the same shape, as an update over 0.0.7 finds it
+installed=$work/template-installed
+cp -r "$work/template" "$installed"
+unzip -q "$zip" -d "$work/unzipped"
+cp -r "$work/unzipped/DuskCellforge-0.0.8/python" "$installed/"
+rm -rf "$work/unzipped"
+
+for n in 1 2; do
+  ours "digest-$n" "$work/template" "$digest"
+  linux "digest-$n" "$work/template" digest
+  ours "no-digest-$n" "$work/template" ""
+  linux "no-digest-$n" "$work/template" ""
+  ours "installed-$n" "$installed" "$digest"
+  linux "installed-$n" "$installed" digest
+done
+echo "ratios, launcher / Linux tools:"
+for n in 1 2; do
+  echo "  run $n: with the digest read $(ratio digest-$n), without it $(ratio no-digest-$n)," \
+       "over an installed release (digest read) $(ratio installed-$n)"
+done
 stages
