@@ -6,8 +6,9 @@ apply_run.exe, starts that executable under Wine to apply a real 0.0.8 package (
 after the download: digest check, unpack, backup, copy, saves check), and kills its process
 with SIGKILL after a random delay. Then:
   - no save is lost: gamedata is as it was, or a backup folder holds all of it;
-  - the folder has a DuskLauncher.exe that is the whole old or the whole new launcher, and
-    it starts (exit code 0);
+  - the folder has a DuskLauncher.exe that starts (exit code 0) and, once that start has
+    settled what it found (undone a plan cut short, or handed over to the staged launcher),
+    is the whole old launcher with the old release or the whole new one with the new;
   - a new update run on that folder completes.
 Usage: python3 scripts/reliability-update.py [runs] [build folder]   (not part of CI)
 """
@@ -66,20 +67,31 @@ def run(root, package, timeout=300):
 
 
 def check(root, old_exe, new_exe, saves):
+    """The next start, then what it leaves: the saves, and one release whole with its launcher."""
     problems = []
+    exe = root / "DuskLauncher.exe"
+    if not exe.is_file():
+        return ["no DuskLauncher.exe"], "none"
+    # the start undoes a plan cut short, or hands over to the staged launcher, which takes the
+    # name and starts it again
+    if subprocess.run(["wine", str(exe)], env=ENV, timeout=120).returncode != 0:
+        problems.append("DuskLauncher.exe does not start")
+    for _ in range(300):
+        if not (root / "DuskLauncher.exe.new").exists() and not (root / "cache" / "changes.journal").exists():
+            break
+        time.sleep(0.05)
     gamedata = root / "gamedata"
     backups = list((root / "save-backups").glob("*_before_v0.0.8")) if (root / "save-backups").exists() else []
     if tree_digest(gamedata) != saves and not any(tree_digest(b) == saves for b in backups):
         problems.append("saves lost")
-    exe = root / "DuskLauncher.exe"
-    if not exe.is_file():
-        problems.append("no DuskLauncher.exe")
-        return problems, "none"
     which = {old_exe: "old", new_exe: "new"}.get(exe.read_bytes(), "damaged")
+    version = (root / "version.txt").read_text() if (root / "version.txt").exists() else "missing"
     if which == "damaged":
         problems.append("DuskLauncher.exe damaged")
-    elif subprocess.run(["wine", str(exe)], env=ENV, timeout=120).returncode != 0:
-        problems.append("DuskLauncher.exe does not start")
+    elif {"old": "0.0.7", "new": "0.0.8"}[which] != version:
+        problems.append("the %s launcher with version.txt %s: a mix" % (which, version))
+    if (root / "cache" / "changes.journal").exists() or (root / "cache" / "update" / "x").exists():
+        problems.append("the start left the change under way")
     return problems, which
 
 

@@ -115,7 +115,8 @@ static bool is_kept(const std::wstring& name)
 static std::wstring unused_name(const std::wstring& base)
 {
     std::wstring name = base;
-    for (int n = 2; GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES; n++) name = base + L"_" + std::to_wstring(n);
+    for (int n = 2; GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES; n++)
+        name = base + L"_" + std::to_wstring(n);
     return name;
 }
 
@@ -191,7 +192,8 @@ static bool back_up_saves(const std::wstring& tag, std::wstring& backup, uint64_
 {
     std::wstring gamedata = release_path(kSavesFolder);
     CreateDirectoryW(release_path(kSaveBackupsFolder).c_str(), nullptr);
-    backup = unused_name(join_path(release_path(kSaveBackupsFolder), local_time_text() + L"_before_" + path_safe_tag(tag)));
+    backup =
+        unused_name(join_path(release_path(kSaveBackupsFolder), local_time_text() + L"_before_" + path_safe_tag(tag)));
     std::wstring work = backup + kIncomplete;
     remove_folder(work);
     // hashed before the copy and compared with the copy, so a save written while the
@@ -206,13 +208,15 @@ static bool back_up_saves(const std::wstring& tag, std::wstring& backup, uint64_
     }
     if (!whole) {
         remove_folder(work);
-        log_error(L"update: the backup of the saves failed (" + std::to_wstring(failures) + L" files not copied)", code);
+        log_error(L"update: the backup of the saves failed (" + std::to_wstring(failures) + L" files not copied)",
+                  code);
         error = is_disk_full(code) ? ran_out_of_room(needed, L"backing up the saves")
                                    : L"Your saves could not be backed up, so nothing was changed.";
         return false;
     }
     step_taken(backup);
-    log_line(L"update: the saves are backed up in " + backup + L" (" + std::to_wstring(tree_bytes(backup)) + L" bytes)");
+    log_line(L"update: the saves are backed up in " + backup + L" (" + std::to_wstring(tree_bytes(backup)) +
+             L" bytes)");
     return true;
 }
 
@@ -403,7 +407,8 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
 
     // --- checks of the package, before anything is unpacked ---
     if (!package_matches_digest(package, digest))
-        return fail(error, L"The downloaded package is damaged (its checksum does not match). Try again.", Package::drop);
+        return fail(error, L"The downloaded package is damaged (its checksum does not match). Try again.",
+                    Package::drop);
     std::vector<ZipEntry> entries;
     if (!read_package_directory(package, entries))
         return fail(error, L"The downloaded package could not be unpacked.", Package::drop);
@@ -411,8 +416,9 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     // --- room for the unpacked release, a copy of the saves and the old launcher, and the spare ---
     uint64_t saves = dir_exists(gamedata) ? tree_bytes(gamedata) : 0;
     WIN32_FILE_ATTRIBUTE_DATA d{};
-    uint64_t old_launcher =
-        GetFileAttributesExW(exe.c_str(), GetFileExInfoStandard, &d) ? ((uint64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow : 0;
+    uint64_t old_launcher = GetFileAttributesExW(exe.c_str(), GetFileExInfoStandard, &d)
+                                ? ((uint64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow
+                                : 0;
     uint64_t needed = unpacked_bytes(entries) + saves + old_launcher + kSpareBytes;
     if (!room_for(needed, L"unpacking", error)) return fail(error, error, Package::keep);
 
@@ -426,14 +432,16 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
         return fail(error, L"The downloaded package could not be unpacked.", Package::drop);
     }
     log_line(L"update: unpacked " + std::to_wstring(entries.size()) + L" entries, " +
-             std::to_wstring(unpacked_bytes(entries)) + L" bytes, in " + std::to_wstring(GetTickCount64() - t0) + L" ms");
+             std::to_wstring(unpacked_bytes(entries)) + L" bytes, in " + std::to_wstring(GetTickCount64() - t0) +
+             L" ms");
     std::wstring top;
     if (!find_release(unpacked, top)) return fail(error, kNotRelease, Package::drop);
     PlanInput in{relative(join_path(unpacked, top)), launcher};
     const ZipEntry* new_launcher = nullptr;
     for (const ZipEntry& e : entries) {
         std::wstring name;
-        if (zip_entry_name(e, name) && (name == top + L"/" + launcher || name == top + L"\\" + launcher)) new_launcher = &e;
+        if (zip_entry_name(e, name) && (name == top + L"/" + launcher || name == top + L"\\" + launcher))
+            new_launcher = &e;
     }
     if (new_launcher && !file_exists(join_path(join_path(unpacked, top), launcher))) new_launcher = nullptr;
 
@@ -453,7 +461,8 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
         if (!CopyFileW(exe.c_str(), copy.c_str(), FALSE)) {
             code = GetLastError();
             log_error(L"update: could not copy " + exe + L" into the previous release", code);
-            return fail(error, is_disk_full(code) ? ran_out_of_room(needed, L"copying the launcher") : not_replaced_text(1),
+            return fail(error,
+                        is_disk_full(code) ? ran_out_of_room(needed, L"copying the launcher") : not_replaced_text(1),
                         Package::keep);
         }
         step_taken(copy);

@@ -15,9 +15,9 @@
 // the journal is written before step 0, 1, 3, 7, ... and then every 512 steps: a flush costs
 // milliseconds, a rename a tenth of one
 static const uint64_t kMostStepsPerWrite = 512;
-static const uint32_t kUndoTries = 5;         // a file the game or a scanner holds a moment
+static const uint32_t kUndoTries = 5;  // a file the game or a scanner holds a moment
 static const uint32_t kUndoRetryMs = 200;
-static const uint32_t kSwapTries = 100;       // the old launcher closing: up to 10 s
+static const uint32_t kSwapTries = 100;  // the old launcher closing: up to 10 s
 static const uint32_t kSwapRetryMs = 100;
 static const uint64_t kJournalLimit = 64 << 20;
 
@@ -61,8 +61,8 @@ static bool save_journal(const Journal& j, uint32_t& code)
         return false;
     }
     DWORD wrote = 0;
-    bool ok = WriteFile(f, text.data(), (DWORD)text.size(), &wrote, nullptr) && wrote == text.size() &&
-              FlushFileBuffers(f);
+    bool ok =
+        WriteFile(f, text.data(), (DWORD)text.size(), &wrote, nullptr) && wrote == text.size() && FlushFileBuffers(f);
     if (!ok) code = GetLastError();
     CloseHandle(f);
     if (ok && !MoveFileExW(side.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -249,8 +249,9 @@ bool finish_plan(Journal& j)
         step_taken(full(r));
     }
     if (!j.has_program) put_journal_away(j, true);
-    log_line(L"change \"" + j.label + L"\" done" +
-             (j.has_program ? L"; " + j.program.staged + L" takes the name " + j.program.name + L" at the restart" : L""));
+    log_line(
+        L"change \"" + j.label + L"\" done" +
+        (j.has_program ? L"; " + j.program.staged + L" takes the name " + j.program.name + L" at the restart" : L""));
     return true;
 }
 
@@ -330,7 +331,8 @@ std::wstring settle_changes_at_start(const std::wstring& exe)
         return {};
     }
     std::wstring staged = full(j.program.staged), name = full(j.program.name);
-    if (program_is_whole(staged, j.program) && !same_path(staged, exe)) {
+    // (started itself without the switch, it hands over to itself with it all the same)
+    if (program_is_whole(staged, j.program)) {
         log_line(L"start: the new launcher " + staged + L" waits for this one to end; handing over to it");
         return staged;
     }
@@ -340,8 +342,10 @@ std::wstring settle_changes_at_start(const std::wstring& exe)
         return {};
     }
     // checked whole when the update was, gone or changed since: a mix is not left behind
-    log_line(L"start: the new launcher " + staged + L" is missing or changed (security software may have removed it); "
-             L"undoing the change \"" + j.label + L"\"");
+    log_line(L"start: the new launcher " + staged +
+             L" is missing or changed (security software may have removed it); "
+             L"undoing the change \"" +
+             j.label + L"\"");
     j.reach = j.steps.size();
     undo_plan(j);
     return {};

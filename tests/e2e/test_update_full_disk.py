@@ -109,7 +109,7 @@ class FullDrive(unittest.TestCase):
 
     def run_driver(self, *args):
         r = subprocess.run(["wine", str(TOOLS / "apply_run.exe"), *map(str, args)], env=ENV, capture_output=True,
-                           text=True, timeout=300)
+                           text=True, timeout=120)
         return r.returncode, r.stdout.replace("\r", "").strip().splitlines()[-1] if r.stdout.strip() else ""
 
     def check(self, drive, root, before, free_before, message, kept=0):
@@ -117,6 +117,8 @@ class FullDrive(unittest.TestCase):
         self.assertIsNotNone(m, message)
         needed, free = int(m.group(2)), int(m.group(3))
         self.assertGreater(needed, free)
+        print("\n  %s: \"%s\"; drive %d bytes free before, %d after" % (self.id().split(".")[-1], message, free_before,
+                                                                     drive.free()), flush=True)
         self.assertEqual(release_digest(root), before, "the release and the saves are as they were")
         self.assertFalse((root / "cache" / "update" / "x").exists())
         self.assertFalse((root / "cache" / "changes.journal").exists())

@@ -194,8 +194,12 @@ TEST_F(update_apply, a_package_that_is_not_a_release_changes_nothing)
     std::vector<ZipItem> two_tops = release();
     for (ZipItem& it : release("DuskCellforge-0.0.6")) two_tops.push_back(it);
     const std::vector<std::vector<ZipItem>> packages = {
-        release("OtherGame-0.0.8"),        release("duskcell-0.0.8"), without(release(), "tools/install.py"),
-        without(release(), "version.txt"), version_is_a_folder,       {{"DuskLauncher.exe", "a loose file"}},
+        release("OtherGame-0.0.8"),
+        release("duskcell-0.0.8"),
+        without(release(), "tools/install.py"),
+        without(release(), "version.txt"),
+        version_is_a_folder,
+        {{"DuskLauncher.exe", "a loose file"}},
         two_tops,
     };
     for (size_t i = 0; i < packages.size(); i++) {
@@ -333,7 +337,8 @@ TEST_F(update_apply, saves_written_during_the_commit_undo_it_and_go_aside_the_ba
 static void the_aside_name_is_taken_when_the_saves_move()
 {
     g_after_step = [](const std::wstring& path) {
-        if (path == g_root + L"\\python\\lib\\c.py") write_file(g_root + L"\\gamedata\\slot1.sav", "written by the running game");
+        if (path == g_root + L"\\python\\lib\\c.py")
+            write_file(g_root + L"\\gamedata\\slot1.sav", "written by the running game");
         Journal j;
         if (path == journal_path() && load_journal(j) && j.label == L"saves put back")
             make_dirs(g_root + L"\\" + j.steps[0].to);
@@ -661,7 +666,9 @@ TEST_F(update_apply, each_step_posts_its_status_with_the_counters_reset)
     for (auto& [path, status] : g_status_seen) {
         bool unpacking = path.find(L"\\cache\\update\\x\\") != std::wstring::npos;
         bool backup = path.find(L"\\save-backups\\") != std::wstring::npos;
-        EXPECT_EQ(status, unpacking ? L"Unpacking" : backup ? L"Backing up your saves" : L"Copying the new version")
+        EXPECT_EQ(status, unpacking ? L"Unpacking"
+                          : backup  ? L"Backing up your saves"
+                                    : L"Copying the new version")
             << narrow(path);
     }
 }

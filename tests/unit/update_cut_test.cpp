@@ -15,8 +15,8 @@ typedef std::map<std::wstring, std::string> Tree;  // relative name: bytes
 // The release's own files: everything but what the player and the update keep at the top.
 static void read_tree(const std::wstring& dir, const std::wstring& rel, Tree& out)
 {
-    static const wchar_t* const kNotTheRelease[] = {L"gamedata", L"save-backups", L"cache", L"previous-release",
-                                                    L"launcher.log", L"config.ini"};
+    static const wchar_t* const kNotTheRelease[] = {L"gamedata",         L"save-backups", L"cache",
+                                                    L"previous-release", L"launcher.log", L"config.ini"};
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return;
@@ -188,6 +188,8 @@ TEST_F(update_cut, an_update_cut_after_any_step_leaves_a_start_one_whole_release
         expect_one_release(root, "cut after step " + std::to_string(n));
         (tree_of(root) == new_release ? new_ones : old_ones)++;
     }
+    printf("an update of %llu steps cut after each: the next start found the old release %d times, the new one %d\n",
+           (unsigned long long)steps, old_ones, new_ones);
     // the cut before the plan was done left the old one, after it the new one
     EXPECT_GT(old_ones, 10);
     EXPECT_GT(new_ones, 0);
@@ -202,11 +204,15 @@ TEST_F(update_cut, a_start_cut_while_it_undoes_an_update_is_finished_by_the_next
             std::wstring root = fresh_folder();
             ASSERT_EQ(apply(root, n), kCutExitCode);
             DWORD code = run(root + L"\\DuskLauncher.exe", L"", L"DUSK_CUT_AFTER_STEP", m);
-            std::string where = "update cut after step " + std::to_string(n) + ", its undoing after step " +
-                                std::to_string(m);
+            std::string where =
+                "update cut after step " + std::to_string(n) + ", its undoing after step " + std::to_string(m);
             start(root);
             expect_one_release(root, where);
-            if (code == 0) break;  // the undoing had fewer steps than m
+            if (code == 0) {  // the undoing had fewer steps than m
+                printf("the start undoing an update cut after step %llu was cut after each of its %llu steps\n",
+                       (unsigned long long)n, (unsigned long long)(m - 1));
+                break;
+            }
             EXPECT_EQ(code, kCutExitCode) << where;
         }
     }
