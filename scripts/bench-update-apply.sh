@@ -55,7 +55,7 @@ ours() {  # $1 run name, $2 template, $3 digest or ""
   r=$work/ours-$1
   cp -r "$2" "$r"
   t0=$(now)
-  inner=$(wine "$r/DuskLauncher.exe" apply "$(win_path "$r")" "$(win_path "$zip")" v0.0.8 $3 2>&1 >/dev/null | head -1)
+  inner=$(wine "$r/DuskLauncher.exe" apply "$(win_path "$r")" "$(win_path "$zip")" v0.0.8 $3 2>&1 >/dev/null | head -1 | tr -d "\r")
   wall=$(since "$t0")
   [ "$(cat "$r/version.txt")" = "0.0.8" ] || { echo "our update failed"; exit 1; }
   echo "launcher (Wine), $1: apply $inner s inside the process, $wall s with Wine start and package copy"

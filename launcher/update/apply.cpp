@@ -128,7 +128,7 @@ enum class Package { keep, drop };
 
 // The one way an update fails: the update folder goes, all but a downloaded package worth
 // keeping (whole and good: a retry then goes on from it), so the drive is left as it was.
-static bool fail(std::wstring& error, const std::wstring& text, Package package)
+static bool fail(std::wstring& error, std::wstring text, Package package)
 {
     error = text;
     if (package == Package::keep) {
@@ -337,8 +337,7 @@ static bool installed_as_packaged(const std::vector<ZipEntry>& entries, const st
         if (!zip_entry_name(e, name) || !safe_relative_path(name, rel, is_dir) || is_dir) continue;
         if (rel.size() <= top.size() + 1 || rel.compare(0, top.size() + 1, top + L"\\") != 0) continue;
         std::wstring inner = rel.substr(top.size() + 1), first = inner.substr(0, inner.find(L'\\'));
-        if (inner == first && (is_kept(first) || same_name_ignoring_case(first, launcher + kStagedLauncher))) continue;
-        if (inner != first && is_kept(first)) continue;
+        if (is_kept(first) || same_name_ignoring_case(inner, launcher + kStagedLauncher)) continue;  // never put in
         std::wstring path = release_path(inner.c_str());
         if (same_name_ignoring_case(inner, launcher)) path += kStagedLauncher;
         WIN32_FILE_ATTRIBUTE_DATA d;

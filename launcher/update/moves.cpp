@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cwchar>
 
-// the journal is written before step 0, 1, 3, 7, ... and then every 512 steps: a flush costs
+// the journal is written before step 0, 1, 3, 7, ... and then every 4096 steps: a flush costs
 // milliseconds, a rename a tenth of one
-static const uint64_t kMostStepsPerWrite = 512;
+static const uint64_t kMostStepsPerWrite = 4096;
 static const uint32_t kUndoTries = 5;  // a file the game or a scanner holds a moment
 static const uint32_t kUndoRetryMs = 200;
 static const uint32_t kSwapTries = 100;  // the old launcher closing: up to 10 s
@@ -116,14 +116,19 @@ static void put_journal_away(const Journal& j, bool done)
 // The folders a change names go once it has ended, and its journal. An undone change loses its
 // journal first: a second walk back, after those folders have gone, could take a restored
 // file for one still to move back. A done one keeps it to the last, for what still waits.
-static void end_change(const Journal& j, bool done)
+static void remove_folders(const Journal& j)
 {
-    if (!done) put_journal_away(j, false);
     for (const std::wstring& r : j.remove) {
         if (!exists(full(r))) continue;
         remove_folder(full(r));
         step_taken(full(r));
     }
+}
+
+static void end_change(const Journal& j, bool done)
+{
+    if (!done) put_journal_away(j, false);
+    remove_folders(j);
     if (done) put_journal_away(j, true);
 }
 
@@ -243,11 +248,7 @@ bool finish_plan(Journal& j)
     j.done = j.reach = j.steps.size();
     uint32_t code = 0;
     if (!save_journal(j, code)) return false;
-    for (const std::wstring& r : j.remove) {
-        if (!exists(full(r))) continue;
-        remove_folder(full(r));
-        step_taken(full(r));
-    }
+    remove_folders(j);
     if (!j.has_program) put_journal_away(j, true);
     log_line(
         L"change \"" + j.label + L"\" done" +

@@ -533,17 +533,23 @@ TEST(is_link_tag, only_name_surrogate_reparse_tags_are_links)
 
 // ---- the journal found at a start ----
 
+static Journal test_plan(const std::vector<JournalStep>& steps)
+{
+    Journal j;
+    j.label = L"a test";
+    j.steps = steps;
+    return j;
+}
+
 TEST_F(update_apply, a_plan_cut_short_is_undone_by_the_next_start)
 {
     write_file(root / L"staged\\a.txt", "new a");
     write_file(root / L"staged\\sub\\b.txt", "new b");
     write_file(root / L"a.txt", "old a");
-    Journal j;
-    j.label = L"a test";
-    j.steps = {{StepKind::folder, L"aside", L""},
-               {StepKind::move, L"a.txt", L"aside\\a.txt"},
-               {StepKind::move, L"staged\\a.txt", L"a.txt"},
-               {StepKind::move, L"staged\\sub", L"sub"}};
+    Journal j = test_plan({{StepKind::folder, L"aside", L""},
+                           {StepKind::move, L"a.txt", L"aside\\a.txt"},
+                           {StepKind::move, L"staged\\a.txt", L"a.txt"},
+                           {StepKind::move, L"staged\\sub", L"sub"}});
     j.remove = {L"staged"};
     StepFailure f;
     ASSERT_TRUE(run_plan(j, f));
@@ -562,9 +568,7 @@ TEST_F(update_apply, a_step_that_fails_undoes_the_plan_and_says_which_and_why)
     write_file(root / L"a.txt", "old a");
     write_file(root / L"b.txt", "old b");
     write_file(root / L"aside\\b.txt", "in the way");
-    Journal j;
-    j.label = L"a test";
-    j.steps = {{StepKind::move, L"a.txt", L"aside\\a.txt"}, {StepKind::move, L"b.txt", L"aside\\b.txt"}};
+    Journal j = test_plan({{StepKind::move, L"a.txt", L"aside\\a.txt"}, {StepKind::move, L"b.txt", L"aside\\b.txt"}});
     StepFailure f;
     EXPECT_FALSE(run_plan(j, f));
     EXPECT_EQ(f.step, 1u);
