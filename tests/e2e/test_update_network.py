@@ -213,10 +213,11 @@ class Bounds(UpdateCase):
 
 class Stop(UpdateCase):
     def game_folder(self):
-        """Everything in the release folder but the update folder, as (name, bytes) pairs."""
+        """Everything in the release folder but the update folder and the launcher's own log
+        (which says how much room the download found), as (name, bytes) pairs."""
         root = self.update.release.root
         return sorted((str(p.relative_to(root)), p.read_bytes()) for p in root.rglob("*")
-                      if p.is_file() and "cache" not in p.relative_to(root).parts)
+                      if p.is_file() and "cache" not in p.relative_to(root).parts and p.name != "launcher.log")
 
     def test_stop_during_the_download_keeps_the_part_and_changes_nothing(self):
         service.make_package("0.0.8", padding=20 * MB)

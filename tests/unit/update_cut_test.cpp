@@ -3,6 +3,7 @@
 // saves are whole and DuskLauncher.exe starts. The update runs in build\tools\apply_run.exe,
 // which also starts as the launcher does up to its menu; a copy of it is the folder's
 // DuskLauncher.exe, and the new release's launcher is that copy with bytes after its end.
+// ctest: desktop (it starts launchers, and a wineserver -k of an end-to-end test would end them)
 #include "support.h"
 #include "zip_writer.h"
 #include "update/moves.h"
