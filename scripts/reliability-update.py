@@ -25,7 +25,7 @@ from pathlib import Path
 
 TOP = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TOP / "tests" / "e2e"))
-from wine import environment, tree_digest, win_path  # noqa: E402
+from wine import environment, pids_running, tree_digest, win_path  # noqa: E402
 
 RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 100
 BUILD = Path(sys.argv[2]).resolve() if len(sys.argv) > 2 else TOP / "build"
@@ -76,8 +76,10 @@ def check(root, old_exe, new_exe, saves):
     # name and starts it again
     if subprocess.run(["wine", str(exe)], env=ENV, timeout=120).returncode != 0:
         problems.append("DuskLauncher.exe does not start")
+    # and whatever it handed over to has ended (the launcher's single instance would keep the
+    # next update from starting before that; apply_run has none)
     for _ in range(300):
-        if not (root / "DuskLauncher.exe.new").exists() and not (root / "cache" / "changes.journal").exists():
+        if not pids_running(root, "DuskLauncher.exe") and not pids_running(root, "DuskLauncher.exe.new"):
             break
         time.sleep(0.05)
     gamedata = root / "gamedata"
