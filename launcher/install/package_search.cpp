@@ -170,9 +170,8 @@ std::wstring size_text(uint64_t bytes)
 {
     wchar_t buf[64];
     double b = (double)bytes;
-    if (b >= 1073741824.0) swprintf(buf, 64, L"%.1f GB", b / 1073741824.0);
-    else if (b >= 1048576.0) return megabytes_text(b);
-    else if (b >= 1024.0) swprintf(buf, 64, L"%.0f KB", b / 1024.0);
+    if (b >= 1048576.0) return bytes_text(b);
+    if (b >= 1024.0) swprintf(buf, 64, L"%.0f KB", b / 1024.0);
     else swprintf(buf, 64, L"%llu bytes", (unsigned long long)bytes);
     return buf;
 }

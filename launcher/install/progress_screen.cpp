@@ -28,25 +28,12 @@ float run_fraction(int32_t step, int32_t steps, double done, double total)
 
 float step_fraction(double done, double total) { return clamp01(done / total); }
 
-// Byte amounts in MB while the figure has at most 7 digits, then GB, then TB.
 static std::wstring amount(double units, bool bytes)
 {
-    static const wchar_t* const kUnits[] = {L"GB", L"TB"};
-    // room for any finite double in "%.0f" (309 digits) and its unit
+    if (bytes) return bytes_text(units);
+    // room for any finite double in "%.0f" (309 digits)
     wchar_t buf[320];
-    if (!bytes) {
-        swprintf(buf, 320, L"%.0f", units);
-        return buf;
-    }
-    double v = units / 1048576.0;
-    if (!(v >= 9999999.5)) return megabytes_text(units);
-    v /= 1024.0;
-    int unit = 0;
-    if (v >= 9999999.5) {
-        v /= 1024.0;
-        unit = 1;
-    }
-    swprintf(buf, 320, L"%.0f %ls", v, kUnits[unit]);
+    swprintf(buf, 320, L"%.0f", units);
     return buf;
 }
 
@@ -87,23 +74,28 @@ void draw_install_panel()
 {
     std::lock_guard<std::mutex> lock(g_inst.mutex);
     draw_panel(190, 150, 1090, 570);
-    draw_text(install_panel_title(), f_h1, 230, 184, 1050, 220, white(1));
-    draw_text(step_line(g_inst.step, g_inst.steps, g_inst.step_name), f_body, 230, 242, 1050, 268, kPanelText);
+    draw_text(kInstallTitlePlace, install_panel_title(), white(1));
+    draw_text(kStepPlace, step_line(g_inst.step, g_inst.steps, g_inst.step_name), kPanelText);
 
-    draw_bar(230, 278, 1050, 288, run_fraction(g_inst.step, g_inst.steps, g_inst.done, g_inst.total));
+    // the bars start right of their labels; the amounts line up with them
+    const float x0 = kAmountsPlace.box.x0, x1 = 1050;
+    draw_text(kRunBarLabelPlace, L"Overall", kPanelSecondary);
+    draw_bar(x0, 278, x1, 288, run_fraction(g_inst.step, g_inst.steps, g_inst.done, g_inst.total));
     if (g_inst.total > 0) {
-        draw_bar(230, 320, 1050, 330, step_fraction(g_inst.done, g_inst.total));
+        draw_text(kStepBarLabelPlace, L"This step", kPanelSecondary);
+        draw_bar(x0, 320, x1, 330, step_fraction(g_inst.done, g_inst.total));
         std::wstring amounts = amounts_text(g_inst.done, g_inst.total) +
                                estimate_text(g_inst.done, g_inst.total, GetTickCount() - g_inst.step_started);
-        draw_text(amounts, f_small, 230, 338, 1050, 360, kPanelSecondary);
+        draw_text(kAmountsPlace, amounts, kPanelSecondary);
     }
 
     int i = 0;
     for (const std::wstring& line : g_inst.log) {
         if (i == 5) break;
-        draw_text(log_row(line), f_mono, 230, 386 + 19.0f * i, 1050, 404 + 19.0f * i, white(0.45f));
+        draw_text(kLogLinePlace, log_row(line), white(0.45f), 0, 19.0f * i);
         ++i;
     }
-    draw_text(L"You can keep using your PC. Esc / B stops the installation; it resumes from the same step next time.",
-              f_small, 230, 526, 1050, 550, white(0.55f));
+    draw_text(kInstallHintPlace,
+              L"You can keep using your PC. Esc / B stops the installation; it resumes from the same step next time.",
+              white(0.55f));
 }

@@ -1,6 +1,7 @@
 // Keys by screen mode, the message and yes/no dialogs and the choice picker.
 #include "menu/navigation.h"
 #include "game/game.h"
+#include "menu/mouse.h"
 #include "install/install.h"
 #include "menu/package_browser.h"
 #include "settings/settings.h"
@@ -12,6 +13,7 @@ void message(const std::wstring& title, const std::wstring& text)
     g_msg_title = title;
     g_msg_text = text;
     g_mode = Mode::Message;
+    forget_targets();
 }
 
 void confirm(const std::wstring& title, const std::wstring& text, std::function<void()> yes)
@@ -20,6 +22,7 @@ void confirm(const std::wstring& title, const std::wstring& text, std::function<
     g_msg_text = text;
     g_confirm_yes = std::move(yes);
     g_mode = Mode::Confirm;
+    forget_targets();
 }
 
 void close_dialog() { g_mode = g_mode == Mode::Message || g_mode == Mode::Confirm ? menu_mode() : Mode::Menu; }
@@ -34,6 +37,7 @@ void open_choice(int index)
 {
     g_choice_setting = index;
     g_choice_sel = setting_index(g_settings[index]);
+    g_choice_first = 0;
     g_mode = Mode::Choice;
 }
 

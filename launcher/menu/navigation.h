@@ -13,6 +13,7 @@ extern std::wstring g_msg_text;
 extern std::function<void()> g_confirm_yes;
 extern int32_t g_choice_setting;
 extern int32_t g_choice_sel;
+extern int32_t g_choice_first;  // the first choice in view, for a picker of more than fit
 
 void on_key(Key k);
 // The one way to tell the user something: replaces whatever dialog was up.

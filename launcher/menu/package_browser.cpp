@@ -8,13 +8,6 @@
 
 std::wstring package_detail(const FoundPackage& p) { return p.folder + L" \u00B7 " + size_text(p.size); }
 
-int32_t scroll_to_show(int32_t first, int32_t sel, int32_t count, int32_t visible)
-{
-    if (sel < first) first = sel;
-    if (sel >= first + visible) first = sel - visible + 1;
-    return std::max(0, std::min(first, count - visible));
-}
-
 static int32_t package_rows(const PackageBrowser& b) { return (int32_t)b.rows.size(); }
 
 static void keep_in_view(PackageBrowser& b)
@@ -119,12 +112,9 @@ void on_browser_key(Key k)
     }
 }
 
-void click_browser(float px, float py)
+bool highlight_browser_row(int32_t row)
 {
-    for (const HitBox& b : g_browser.hits)
-        if (b.x0 <= px && px <= b.x1 && b.y0 <= py && py <= b.y1) {
-            if (b.item == g_browser.sel) choose(b.item);
-            else move_to(b.item);
-            return;
-        }
+    if (row < 0 || row > package_rows(g_browser)) return false;
+    move_to(row);
+    return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "install/package_search.h"
 #include "menu/model.h"
+#include "render/placement.h"
 #include <string>
 #include <vector>
 
@@ -24,7 +25,6 @@ struct PackageBrowser {
     int32_t sel = 0;                 // the highlighted row; rows.size() is "Other location…"
     int32_t first = 0;               // the first package row in view
     bool moved = false;              // the player has moved the highlight
-    std::vector<HitBox> hits;        // rows of the last drawn browser, item = row
 };
 
 extern PackageBrowser g_browser;
@@ -40,12 +40,10 @@ void open_package_browser(const PackageKind& kind);
 // Takes what the search has found since the last poll (main loop, every pass).
 void poll_package_browser();
 void on_browser_key(Key k);
-// A click at a logical point: the first click on a row highlights it, the second chooses.
-void click_browser(float px, float py);
+// The mouse over a row highlights it, as Up and Down would; false for a row it does not have.
+bool highlight_browser_row(int32_t row);
 // Adds found packages to the rows, newest first. Until the player moves, the highlight
 // goes to the stored file or else the newest; after that it stays on the row it is on.
 void add_found(PackageBrowser& b, const std::vector<FoundPackage>& more);
-// The first row in view so that sel (of count rows, visible at a time) shows.
-int32_t scroll_to_show(int32_t first, int32_t sel, int32_t count, int32_t visible);
 // "Downloads · 4.1 GB"
 std::wstring package_detail(const FoundPackage& p);

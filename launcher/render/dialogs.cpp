@@ -1,40 +1,43 @@
 // The modal screens drawn over the menu: the message and yes/no dialog, and the choice
-// picker of one setting. Both draw in content space and record no hit boxes.
+// picker of one setting. Their buttons and rows answer the mouse (g_targets).
 #include "render/render.h"
+#include "menu/mouse.h"
 #include "menu/navigation.h"
 #include "settings/settings.h"
 #include <algorithm>
 
-// a rectangle far larger than the canvas, so the dim covers the letterbox bands too
-static void dim(float alpha) { fill_rect(-2000, -2000, 4000, 4000, black(alpha)); }
-
-float picker_top(int n) { return std::max(360.0f - (96.0f + 40.0f * n) / 2, 60.0f); }
+static const wchar_t* kChoiceHint = L"\u2191 \u2193  Move      Enter / A  Choose      Esc / B  Back";
 
 void draw_dialog(bool yes_no)
 {
-    dim(0.55f);
-    draw_panel(290, 220, 990, 500);
-    draw_text(g_msg_title, f_h1, 330, 254, 950, 290, white(1));
-    draw_text(g_msg_text, f_body, 330, 308, 950, 438, white(0.88f));
-    draw_text(yes_no ? L"Enter / A  Yes        Esc / B  No" : L"Enter / A  OK", f_small, 330, 454, 950, 478,
-              kDialogHint);
+    const Rect text = kDialogTextPlace.box;
+    DialogPanel d = dialog_panel(text_height(g_msg_text, f_body, text.x1 - text.x0));
+    dim(kDialogDim);
+    draw_panel(kDialogLeft, d.top, kDialogRight, d.bottom);
+    draw_text(kDialogTitlePlace, g_msg_title, white(1), 0, d.top);
+    draw_text_in(kDialogTextPlace, {text.x0, d.text_top, text.x1, d.text_bottom}, g_msg_text, white(0.88f));
+    if (yes_no) {
+        draw_button(button_box(d.bottom, 0), kButtonLabelPlace, L"Enter / A  Yes", Target::Yes);
+        draw_button(button_box(d.bottom, 1), kButtonLabelPlace, L"Esc / B  No", Target::No);
+    } else {
+        draw_button(button_box(d.bottom, 0), kButtonLabelPlace, L"Enter / A  OK", Target::Ok);
+    }
+    add_target(kDialogLeft, d.top, kDialogRight, d.bottom, Target::Panel);
 }
 
 void draw_choice_picker()
 {
     if (g_choice_setting < 0 || g_choice_setting >= (int)g_settings.size()) return;
     const Setting& s = g_settings[g_choice_setting];
-    int n = (int)s.choices.size();
-    float top = picker_top(n), h = 96.0f + 40.0f * n;
-    dim(0.35f);
-    draw_panel(760, top, 1200, top + h);
-    draw_text(s.label, f_cat, 760, top + 22, 1200, top + 50, white(1));
+    PanelList list;
+    list.title = s.label;
+    list.count = (int32_t)s.choices.size();
     int cur = setting_index(s);
-    for (int k = 0; k < n; k++) {
-        float y = top + 66 + 40.0f * k;
-        bool lit = k == g_choice_sel;
-        if (lit) fill_round(776, y - 4, 1184, y + 34, 8, kBarTrack);
-        draw_text(s.choices[k].second, f_body, 816, y + 4, 1176, y + 32, white(lit ? 1.0f : 0.7f));
-        if (k == cur) draw_icon(L'\xE73E', f_icon_item, 774, y - 6, 818, y + 38, kCheckMark);
-    }
+    list.row = [&](int32_t k) { return PanelRow{s.choices[k].second, L"", k == cur}; };
+    list.sel = g_choice_sel;
+    // the list follows the highlight, wherever the keys, the controller or the mouse moved it
+    g_choice_first = scroll_to_show(g_choice_first, g_choice_sel, list.count, list_panel_of(list).visible);
+    list.first = g_choice_first;
+    list.hint = kChoiceHint;
+    draw_list_panel(list);
 }

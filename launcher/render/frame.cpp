@@ -100,12 +100,12 @@ static void draw_background(float t)
 
 static void draw_header()
 {
-    draw_text(L"Duskmarrow", f_small, 40, 28, 540, 52, white(0.75f));
-    draw_text(L"Cellforge " + version_text(), f_small, 40, 48, 540, 72, white(0.45f));
+    draw_text(kTitlePlace, L"Duskmarrow", white(0.75f));
+    draw_text(kVersionPlace, L"Cellforge " + version_text(), white(0.45f));
     SYSTEMTIME now;
     GetLocalTime(&now);
     f_small->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_TRAILING);
-    draw_text(clock_text(now), f_small, 940, 30, 1240, 54, white(0.8f));
+    draw_text(kClockPlace, clock_text(now), white(0.8f));
     f_small->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
 }
 
@@ -117,32 +117,50 @@ static void advance_animations()
 
 // --- the menu ---
 
+// A tab that would cross the canvas's side fades out; one gone altogether takes no clicks.
 static void draw_category_bar()
 {
     for (int i = 0; i < (int)g_cats.size(); i++) {
         const Category& c = g_cats[i];
         float d = i - g_cat_pos;
         float cx = 330 + 160 * d;
-        draw_icon(c.icon, f_icon_cat, cx - 60, 170, cx + 60, 234, white(category_alpha(d)));
-        if (i == g_cat) draw_text(c.label, f_cat, cx - 90, 236, cx + 90, 264, white(0.95f));
+        float fade = tab_fade(cx - 60, cx + 60);
+        if (fade <= 0) continue;
+        draw_icon(c.icon, f_icon_cat, cx - 60, 170, cx + 60, 234, white(category_alpha(d) * fade));
+        if (i == g_cat) draw_text(kTabLabelPlace, c.label, white(0.95f * fade), cx);
         g_hits.push_back({cx - 60, 170, cx + 60, 266, i, -1});
     }
 }
 
+// The choice picker and the package browser stand over the right of the list.
+static bool panel_beside_list() { return g_mode == Mode::Choice || g_mode == Mode::Browse; }
+
+// Rows lie between the bar and the hint line, and between the header and the bar; one that
+// would cross an edge fades out (row_fade) and takes no clicks once gone.
 static void draw_item_list(float t)
 {
     const Category& c = g_cats[g_cat];
+    bool beside = panel_beside_list();
     for (int j = 0; j < (int)c.items.size(); j++) {
         const Item& item = c.items[j];
         float d = j - c.sel_pos;
         float y = item_top(d);
         bool selected = j == c.sel;
-        float alpha = selected ? 1.0f : d >= 0 ? 0.6f : 0.35f;
-        if (selected) fill_round(278, y - 10, 1080, y + 92, 10, white(0.07f + 0.03f * std::sin(2.2f * t)));
+        float top = selected ? y - kSelectedRowAbove : y, bottom = selected ? y + kSelectedRowBelow : y + kRowHeight;
+        float fade = row_fade(top, bottom);
+        if (fade <= 0) continue;
+        float alpha = (selected ? 1.0f : d >= 0 ? 0.6f : 0.35f) * fade;
+        if (selected) fill_round(278, top, 1080, bottom, 10, white((0.07f + 0.03f * std::sin(2.2f * t)) * fade));
         draw_icon(item.icon, f_icon_item, 296, y, 360, y + 52, white(alpha));
-        draw_text(item.label, selected ? f_item_sel : f_item, 372, y, 1072, y + 52, white(alpha));
-        if (selected && item.value) draw_text(item.value(), f_value, 374, y + 48, 1064, y + 88, kValueText);
-        g_hits.push_back({278, y - 10, 1080, selected ? y + 92 : y + 52, g_cat, j});
+        if (selected) {
+            draw_text(beside ? kSelectedLabelBesidePanelPlace : kSelectedLabelPlace, item.label, white(alpha), 0, y);
+            D2D1_COLOR_F value = kValueText;
+            value.a *= fade;
+            if (item.value) draw_text(beside ? kValueBesidePanelPlace : kValuePlace, item.value(), value, 0, y);
+        } else {
+            draw_text(kItemLabelPlace, item.label, white(alpha), 0, y);
+        }
+        g_hits.push_back({278, top, 1080, bottom, g_cat, j});
     }
 }
 
@@ -151,8 +169,9 @@ void draw_menu(float t)
     g_hits.clear();
     draw_category_bar();
     if (g_cat >= 0 && g_cat < (int)g_cats.size()) draw_item_list(t);
-    draw_text(kMenuHint, f_small, 40, 676, 940, 700, white(0.5f));
 }
+
+void draw_hint(const wchar_t* text) { draw_text(kHintPlace, text, white(0.5f)); }
 
 // --- the frame ---
 
@@ -170,9 +189,11 @@ static void count_frame_for_benchmark()
 
 static void draw_body(float t)
 {
+    begin_targets();
     switch (g_mode) {
     case Mode::Menu:
         draw_menu(t);
+        draw_hint(kMenuHint);
         break;
     case Mode::Installing:
         draw_install_panel();  // locks g_inst itself

@@ -61,18 +61,16 @@ void create_factories()
     prepare_icons();
 }
 
-// the one-line formats: a copy of their model that does not wrap and trims with an ellipsis;
-// with a delimiter, the text is cut before its last one, so a path keeps its last folder or file
+// the one-line formats: a copy of their model that does not wrap and trims with an ellipsis
 static const struct {
     IDWriteTextFormat** format;
     IDWriteTextFormat** like;
-    wchar_t delimiter;
     // clang-format off
 } kOneLineFormats[] = {
-    // format        model      delimiter
-    {&f_body_line,   &f_body,   0},
-    {&f_small_line,  &f_small,  0},
-    {&f_value,       &f_desc,   L'\\'},
+    // format        model
+    {&f_body_line,   &f_body},
+    {&f_small_line,  &f_small},
+    {&f_mono_line,   &f_mono},
 };
 // clang-format on
 
@@ -92,7 +90,7 @@ static void create_one_line_formats()
             format->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
             Com<IDWriteInlineObject> ellipsis;  // the format keeps its own reference
             g_dw->CreateEllipsisTrimmingSign(format, ellipsis.put());
-            DWRITE_TRIMMING trimming = {DWRITE_TRIMMING_GRANULARITY_CHARACTER, f.delimiter, f.delimiter ? 1u : 0u};
+            DWRITE_TRIMMING trimming = {DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
             format->SetTrimming(&trimming, ellipsis.get());
         }
         *f.format = format;

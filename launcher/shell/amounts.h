@@ -6,3 +6,6 @@
 float clamp01(double f);
 // bytes in whole binary megabytes: "12 MB".
 std::wstring megabytes_text(double bytes);
+// bytes in binary units: whole megabytes below 1,024 MB ("512 MB"), then gigabytes ("1.8 GB")
+// and, from 1,024 GB, terabytes ("1.2 TB"), with one decimal.
+std::wstring bytes_text(double bytes);

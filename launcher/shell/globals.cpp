@@ -9,6 +9,7 @@
 #include "install/install.h"
 #include "install/package_search.h"
 #include "menu/model.h"
+#include "menu/mouse.h"
 #include "menu/navigation.h"
 #include "menu/package_browser.h"
 #include "render/icons.h"
@@ -61,6 +62,9 @@ std::function<void()> g_confirm_yes;                               // what Yes d
 int32_t g_choice_setting = 0;                                      // the setting the choice picker is open on
 int32_t g_choice_sel = 0;                                          // the picker's highlighted choice
 PackageBrowser g_browser;                                          // the package browser's rows and highlight
+int32_t g_choice_first = 0;                                        // the picker's first choice in view
+Targets g_targets;                                                 // what the last drawn panel has that a click can hit
+Pointer g_pointer;                                                 // where the mouse last moved over the window
 
 // --- settings ---
 std::vector<Setting> g_settings;                                   // the settings table, with the values read
@@ -84,7 +88,7 @@ IDWriteTextFormat* f_small = nullptr;                              // small prin
 IDWriteTextFormat* f_cat = nullptr;                                // the category labels
 IDWriteTextFormat* f_item = nullptr;                               // the items
 IDWriteTextFormat* f_item_sel = nullptr;                           // the selected item, larger
-IDWriteTextFormat* f_desc = nullptr;                               // what f_value is made from
+IDWriteTextFormat* f_desc = nullptr;                               // the selected item's value, on up to two lines
 IDWriteTextFormat* f_h1 = nullptr;                                 // panel and dialog titles
 IDWriteTextFormat* f_body = nullptr;                               // panel and dialog texts
 IDWriteTextFormat* f_icon_cat = nullptr;                           // the category icons
@@ -92,12 +96,13 @@ IDWriteTextFormat* f_icon_item = nullptr;                          // the item i
 IDWriteTextFormat* f_mono = nullptr;                               // the installer's log lines
 IDWriteTextFormat* f_body_line = nullptr;                          // f_body on one line, ending in an ellipsis
 IDWriteTextFormat* f_small_line = nullptr;                         // f_small the same way
-IDWriteTextFormat* f_value = nullptr;                              // the selected item's value, one line
+IDWriteTextFormat* f_mono_line = nullptr;                          // f_mono the same way, for the installer's lines
 float g_w = 1280.0f;                                               // the render target's width in its own units
 float g_h = 720.0f;                                                // and its height
 float g_scale = 1.0f;                                              // the content scale of the 1280 x 720 canvas
 std::vector<KeptLayout> g_layouts;                                 // laid-out texts kept between frames
 uint64_t g_layout_uses = 0;                                        // the count of layout uses, their age
+std::vector<KeptCut> g_cuts;                                       // texts cut to their places, kept the same way
 std::vector<ShapeGeometry> g_icon_shapes;                          // our icon shapes for codes the font cannot draw
 ID2D1StrokeStyle* g_icon_stroke = nullptr;                         // the round-ended stroke they are drawn with
 // clang-format on

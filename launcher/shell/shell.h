@@ -89,10 +89,9 @@ Mode menu_mode();
 void register_window_class(HINSTANCE instance);
 HWND create_main_window(HINSTANCE instance);
 LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-// The click of a left button, in client pixels, while the menu is up.
+// The click of a left button and a move of the mouse, in client pixels (menu/mouse.h).
 void click_at(int x, int y);
-// The same while the package browser is up.
-void click_browser_at(int x, int y);
+void mouse_moved_to(int x, int y);
 // 0x8001: the game has ended, come back.
 void come_back_from_game();
 // WM_CLOSE while installing asks first.

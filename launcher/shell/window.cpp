@@ -5,8 +5,8 @@
 #include "game/game.h"
 #include "install/install.h"
 #include "menu/catalogue.h"
+#include "menu/mouse.h"
 #include "menu/navigation.h"
-#include "menu/package_browser.h"
 #include "render/render.h"
 #include "update/update.h"
 #include "update/download.h"
@@ -53,18 +53,24 @@ HWND create_main_window(HINSTANCE instance)
 
 void click_at(int x, int y)
 {
-    if (g_hits.empty()) return;
     D2D1_POINT_2F p = client_to_logical(x, y);
-    // far tabs and rows are drawn unclipped into the letterbox bands, but a click there
-    // is a click beside the menu
-    if (p.x < 0 || p.x > 1280 || p.y < 0 || p.y > 720) return;
-    click_menu(p.x, p.y);
+    mouse_click(p.x, p.y);
 }
 
-void click_browser_at(int x, int y)
+void mouse_moved_to(int x, int y)
 {
+    // Windows also sends a move when a window appears or moves under a mouse that stays put:
+    // only a move of the mouse itself may move a highlight the keys have put somewhere
+    static LPARAM last = -1;
+    LPARAM at = MAKELPARAM(x, y);
+    if (at == last && g_pointer.in) return;
+    last = at;
+    if (!g_pointer.in) {
+        TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, g_hwnd, 0};
+        TrackMouseEvent(&track);
+    }
     D2D1_POINT_2F p = client_to_logical(x, y);
-    click_browser(p.x, p.y);
+    mouse_move(p.x, p.y);
 }
 
 void come_back_from_game()
@@ -113,9 +119,16 @@ LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             if (m.vk == wp) on_key(m.key);
         return 0;
     case WM_LBUTTONDOWN:
-        if (g_mode == Mode::Menu) click_at(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-        else if (g_mode == Mode::Message) close_dialog();
-        else if (g_mode == Mode::Browse) click_browser_at(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        click_at(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        return 0;
+    case WM_RBUTTONDOWN:
+        on_key(Key::Back);
+        return 0;
+    case WM_MOUSEMOVE:
+        mouse_moved_to(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        return 0;
+    case WM_MOUSELEAVE:
+        mouse_left_window();
         return 0;
     case WM_MOUSEWHEEL:
         on_key(GET_WHEEL_DELTA_WPARAM(wp) > 0 ? Key::Up : Key::Down);

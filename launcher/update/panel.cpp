@@ -4,13 +4,14 @@
 #include "render/render.h"
 #include "install/install.h"
 #include "shell/amounts.h"
+#include "update/download.h"
 #include <cstdio>
 
 float download_fraction(double done, double total) { return clamp01(done / total); }
 
 std::wstring download_amounts(double done, double total, double rate)
 {
-    std::wstring text = megabytes_text(done) + L" of " + megabytes_text(total);
+    std::wstring text = bytes_text(done) + L" of " + bytes_text(total);
     if (!(rate > 0)) return text;
     wchar_t r[64];
     swprintf(r, 64, L" \u00b7 %.1f MB/s", rate / 1048576);
@@ -22,14 +23,23 @@ std::wstring download_amounts(double done, double total, double rate)
 
 void draw_update_panel()
 {
+    bool can_stop = download_can_be_stopped();  // it takes g_upd's lock itself
     std::lock_guard<std::mutex> lock(g_upd.mutex);
-    draw_panel(290, 230, 990, 450);
-    draw_text(L"Update", f_h1, 330, 264, 950, 300, white(1));
-    draw_text(g_upd.status, f_body, 330, 322, 950, 348, kPanelText);
+    const float top = 230, bottom = 500;
+    dim(kDialogDim);
+    draw_panel(kDialogLeft, top, kDialogRight, bottom);
+    draw_text(kDialogTitlePlace, L"Update", white(1), 0, top);
+    draw_text(kUpdateStatusPlace, g_upd.status, kPanelText, 0, top);
     if (g_upd.bytes_total > 0) {
-        draw_bar(330, 362, 950, 372, download_fraction(g_upd.bytes_done, g_upd.bytes_total));
+        draw_bar(kDialogTextLeft, top + 132, kDialogTextRight, top + 142,
+                 download_fraction(g_upd.bytes_done, g_upd.bytes_total));
         double rate = g_upd.rate.rate(GetTickCount64());
-        draw_text(download_amounts(g_upd.bytes_done, g_upd.bytes_total, rate), f_small, 330, 380, 950, 402,
-                  kPanelSecondary);
+        draw_text(kUpdateAmountsPlace, download_amounts(g_upd.bytes_done, g_upd.bytes_total, rate), kPanelSecondary, 0,
+                  top);
     }
+    if (can_stop)
+        draw_button(button_box(bottom, 0, kWideButtonWidth), kWideButtonLabelPlace, L"Esc / B  Stop the update",
+                    Target::Stop);
+    else draw_text(kPanelHintPlace, L"Please wait", kDialogHint, 0, bottom);
+    add_target(kDialogLeft, top, kDialogRight, bottom, Target::Panel);
 }

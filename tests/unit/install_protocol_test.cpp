@@ -266,15 +266,20 @@ TEST(progress_figures, amounts_are_mebibytes_only_above_four_mib)
     EXPECT_EQ(amounts_text(2.6, 40), L"3 of 40");
 }
 
-TEST(progress_figures, amounts_past_seven_digits_of_megabytes_are_shown_in_gigabytes_then_terabytes)
+TEST(progress_figures, amounts_past_1024_megabytes_are_shown_in_gigabytes_then_terabytes)
 {
+    const double M = 1048576;
     const struct {
         double done, total;
         const wchar_t* text;
     } cases[] = {
-        {9999999.0 * 1048576, 9999999.0 * 1048576, L"9999999 MB of 9999999 MB"},
-        {1048576.0 * 1048576, 10240000.0 * 1048576, L"1048576 MB of 10000 GB"},
-        {1, 10000000.0 * 1024 * 1048576, L"0 MB of 9766 TB"},
+        {1023 * M, 1792 * M, L"1023 MB of 1.8 GB"},
+        {1023.4 * M, 1023.6 * M, L"1023 MB of 1.0 GB"},  // never "1024 MB"
+        {1024 * M, 4402341478.0, L"1.0 GB of 4.1 GB"},
+        {100 * 1024 * M, 1000 * 1024 * M, L"100.0 GB of 1000.0 GB"},
+        {9999999 * M, 9999999 * M, L"9.5 TB of 9.5 TB"},
+        {1000 * 1024 * M, 1048576 * M, L"1000.0 GB of 1.0 TB"},
+        {1, 10000000.0 * 1024 * M, L"0 MB of 9765.6 TB"},
     };
     for (const auto& c : cases) EXPECT_EQ(amounts_text(c.done, c.total), c.text);
 
@@ -282,7 +287,7 @@ TEST(progress_figures, amounts_past_seven_digits_of_megabytes_are_shown_in_gigab
     std::wstring huge = amounts_text(1e80, 1e80);
     size_t of = huge.find(L" TB of ");
     ASSERT_NE(of, std::wstring::npos) << narrow(huge);
-    EXPECT_EQ(of, 68u) << "1e80 bytes are about 9.09e67 TB";
+    EXPECT_EQ(of, 70u) << "1e80 bytes are about 9.09e67 TB, with one decimal";
     EXPECT_EQ(huge.substr(of + 7), huge.substr(0, of) + L" TB");
     std::wstring counted = amounts_text(1e80, 100);
     EXPECT_EQ(counted.size(), 81u + 7u) << narrow(counted);

@@ -536,10 +536,3 @@ TEST(frame_layout, the_clock_reads_day_month_then_time)
     t.wMinute = 59;
     EXPECT_EQ(clock_text(t), L"31/12  23:59");
 }
-
-TEST(frame_layout, the_picker_panel_centres_and_stops_at_60)
-{
-    EXPECT_EQ(picker_top(4), 232.0f);
-    EXPECT_EQ(picker_top(2), 272.0f);
-    EXPECT_EQ(picker_top(15), 60.0f);
-}

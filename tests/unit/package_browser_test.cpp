@@ -7,6 +7,7 @@
 #include "menu/catalogue.h"
 #include "menu/model.h"
 #include "menu/navigation.h"
+#include "menu/mouse.h"
 #include "menu/package_browser.h"
 #include "render/render.h"
 #include "settings/settings.h"
@@ -84,24 +85,38 @@ TEST(package_browser_rows, a_row_reads_its_folder_and_size)
     EXPECT_EQ(package_detail(p), L"Downloads \u00B7 4.1 GB");
 }
 
-TEST(package_browser_rows, the_panel_grows_with_its_rows_up_to_eight_and_leaves_room_for_its_status)
+TEST(package_browser_rows, the_browser_is_a_list_of_eight_rows_in_view_with_its_status_and_other_location_apart)
 {
-    // clang-format off
-    const struct { int rows; bool searching; int visible; float status; float top; float h; } cases[] = {
-        {0, true, 0, 30, 277, 166},      // looking, nothing yet
-        {0, false, 0, 76, 254, 212},     // nothing found: the text above Other location
-        {2, false, 2, 0, 242, 236},      // two rows, search done
-        {20, false, 8, 0, 92, 536},      // more than fit: eight in view
-        {20, true, 8, 30, 77, 566},
-    };
-    for (const auto& c : cases) {
-        BrowserLayout l = browser_layout(c.rows, c.searching);
-        EXPECT_EQ(l.visible, c.visible) << c.rows;
-        EXPECT_FLOAT_EQ(l.status, c.status) << c.rows;
-        EXPECT_FLOAT_EQ(l.top, c.top) << c.rows;
-        EXPECT_FLOAT_EQ(l.h, c.h) << c.rows;
-    }
-    // clang-format on
+    PackageBrowser b;
+    static const PackageKind kind = {L"Choose", L"PS3 package", L"*.pkg", nullptr, nullptr};
+    b.kind = &kind;
+    b.searching = true;
+    PanelList l = browser_list(b);
+    EXPECT_EQ(l.status, kLookingText);
+    EXPECT_EQ(list_panel_of(l).status_top + 30 + kApartGap, list_panel_of(l).apart_top);
+    EXPECT_EQ(l.apart.title, kOtherLocation) << "set apart below the list";
+    EXPECT_EQ(l.most, kBrowserRowsInView);
+    EXPECT_TRUE(l.details);
+
+    b.searching = false;
+    l = browser_list(b);
+    EXPECT_EQ(l.status, kNothingFoundText);
+    EXPECT_EQ(list_panel_of(l).status_top + 76 + kApartGap, list_panel_of(l).apart_top) << "three lines of text";
+
+    for (int i = 0; i < 20; i++)
+        b.rows.push_back(package((L"C:\\d\\p" + std::to_wstring(i) + L".pkg").c_str(), 100 - i, i == 3));
+    b.first = 2;
+    l = browser_list(b);
+    EXPECT_TRUE(l.status.empty());
+    ListPanel panel = list_panel_of(l);
+    EXPECT_EQ(panel.visible, kBrowserRowsInView);
+    EXPECT_LE(panel.bottom, kPanelsBottom);
+    EXPECT_EQ(l.first, 2);
+    PanelRow row = l.row(3);
+    EXPECT_EQ(row.title, L"p3.pkg");
+    EXPECT_EQ(row.detail, package_detail(b.rows[3]));
+    EXPECT_TRUE(row.checked) << "the stored file";
+    EXPECT_FALSE(l.row(4).checked);
 }
 
 // ---------------------------------------------------------------------------
@@ -252,33 +267,48 @@ TEST_F(browser, add_dlc_lists_zips_and_packages)
     EXPECT_EQ(std::wstring(g_browser.kind->title), L"Choose the DLC (its zip with the .pkg)");
 }
 
-TEST_F(browser, the_drawn_browser_records_its_rows_and_a_second_click_chooses)
+TEST_F(browser, the_drawn_browser_records_its_rows_then_other_location_then_the_panel)
+{
+    put(L"new.pkg", 133000000000000000ull);
+    put(L"older.pkg", 130000000000000000ull);
+    open_game_browser();
+    draw_frame();
+    ASSERT_NE(g_rt, nullptr);
+    ASSERT_EQ(g_targets.boxes.size(), 4u);
+    EXPECT_EQ(g_targets.mode, Mode::Browse);
+    ListPanel l = list_panel_of(browser_list(g_browser));
+    const TargetBox& second = g_targets.boxes[1];
+    EXPECT_FLOAT_EQ(second.y0, l.rows_top + 50 - 4);
+    EXPECT_EQ(std::make_pair(second.what, second.row), std::make_pair(Target::Row, 1));
+    EXPECT_EQ(g_targets.boxes[2].row, 2) << "Other location, after the packages";
+    EXPECT_FLOAT_EQ(g_targets.boxes[2].y0, l.apart_top - 4);
+    EXPECT_GE(g_targets.boxes[2].y0 - second.y1, kApartGap) << "set apart from the list";
+    EXPECT_EQ(g_targets.boxes[3].what, Target::Panel);
+}
+
+TEST_F(browser, the_mouse_highlights_a_row_under_it_a_click_chooses_and_beside_the_panel_is_back)
 {
     put(L"new.pkg", 133000000000000000ull);
     std::wstring older = put(L"older.pkg", 130000000000000000ull);
     open_game_browser();
     draw_frame();
-    ASSERT_NE(g_rt, nullptr);
-    ASSERT_EQ(g_browser.hits.size(), 3u);
-    BrowserLayout l = browser_layout(2, false);
-    const HitBox& second = g_browser.hits[1];
-    EXPECT_FLOAT_EQ(second.y0, l.top + 66 + 50 - 4);
-    EXPECT_EQ(second.item, 1);
-    EXPECT_EQ(g_browser.hits[2].item, 2) << "Other location, last";
-
-    float x = 900, y = (second.y0 + second.y1) / 2;
-    RECT rc;
-    GetClientRect(g_hwnd, &rc);
-    float s = g_scale, ox = (g_w - 1280 * s) / 2, oy = (g_h - 720 * s) / 2;
-    LPARAM at = MAKELPARAM((int)(ox + x * s), (int)(oy + y * s));
-    SendMessageW(g_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    EXPECT_EQ(g_browser.sel, 1) << "the first click highlights";
+    SendMessageW(g_hwnd, WM_MOUSEMOVE, 0, target_point(Target::Row, 1));
+    EXPECT_EQ(g_browser.sel, 1) << "hovering moves the highlight";
     EXPECT_EQ(g_mode, Mode::Browse);
-    SendMessageW(g_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    EXPECT_EQ(g_mode, Mode::Browse) << "a click beside the rows does nothing";
-    SendMessageW(g_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    EXPECT_EQ(g_mode, Mode::Menu);
-    EXPECT_EQ(read_package_path(), older);
+    SendMessageW(g_hwnd, WM_LBUTTONDOWN, MK_LBUTTON,
+                 client_point(1195, (g_targets.boxes[0].y0 + g_targets.boxes[0].y1) / 2));
+    EXPECT_EQ(g_mode, Mode::Browse) << "a click on the panel beside the rows does nothing";
+    SendMessageW(g_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, target_point(Target::Row, 0));
+    EXPECT_EQ(g_mode, Mode::Menu) << "one click chooses";
+    EXPECT_EQ(read_package_path(), g_browser.rows[0].path);
+
+    for (UINT back : {(UINT)WM_LBUTTONDOWN, (UINT)WM_RBUTTONDOWN}) {
+        open_game_browser();
+        draw_frame();
+        SendMessageW(g_hwnd, back, 0, back == WM_LBUTTONDOWN ? client_point(400, 600) : target_point(Target::Row, 1));
+        EXPECT_EQ(g_mode, Mode::Menu) << "a click beside the panel, or a right-click anywhere, is Back";
+        EXPECT_NE(read_package_path(), older);
+    }
 }
 
 TEST_F(browser, wheel_turns_move_the_highlight)

@@ -5,6 +5,7 @@
 #include "install/package_search.h"
 #include "menu/catalogue.h"
 #include "menu/model.h"
+#include "menu/mouse.h"
 #include "menu/navigation.h"
 #include "menu/package_browser.h"
 #include "render/render.h"
@@ -17,6 +18,7 @@
 #include "update/update.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 
 static std::atomic<int> g_temp_count{0};
@@ -136,6 +138,9 @@ void reset_launcher_state()
     g_confirm_yes = nullptr;
     g_choice_setting = 0;
     g_choice_sel = 0;
+    g_choice_first = 0;
+    g_targets = Targets();
+    g_pointer = Pointer();
     g_overlay = false;
     g_hidden_for_game = false;
     g_started_for_settings = false;
@@ -184,6 +189,24 @@ void start_menu_in(const std::wstring& root)
     use_root(root);
     build_settings();
     build_menu();
+}
+
+LPARAM client_point(float x, float y)
+{
+    float dpi_x = 96, dpi_y = 96;
+    if (g_rt) g_rt->GetDpi(&dpi_x, &dpi_y);
+    float s = g_scale, ox = (g_w - 1280 * s) / 2, oy = (g_h - 720 * s) / 2;
+    int px = (int)std::lround((ox + x * s) * dpi_x / 96), py = (int)std::lround((oy + y * s) * dpi_x / 96);
+    return MAKELPARAM(px, py);
+}
+
+LPARAM target_point(Target what, int32_t row)
+{
+    for (const TargetBox& b : g_targets.boxes)
+        if (b.what == what && (what != Target::Row || b.row == row))
+            return client_point((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+    ADD_FAILURE() << "the last drawn panel has no box for target " << (int)what << ", row " << row;
+    return MAKELPARAM(-1, -1);
 }
 
 void prepare_window_and_drawing()

@@ -10,6 +10,7 @@
 
 struct Item;
 struct Setting;
+enum class Target : int32_t;
 
 // A fresh folder under the temp folder, removed with everything in it at the end.
 class TempDir {
@@ -51,6 +52,12 @@ void start_menu_in(const std::wstring& root);
 // What the launcher's window and its drawing need once a program: the drawing factories and
 // the window class.
 void prepare_window_and_drawing();
+// A point of the 1280 x 720 layout as the client pixels of the launcher's window, packed as a
+// mouse message's lParam: through the live target's DPI, the content scale and the letterbox.
+LPARAM client_point(float x, float y);
+// The middle of the box the last drawn panel recorded for a target (and a row of it), the same
+// way; fails the test when there is none.
+LPARAM target_point(Target what, int32_t row = -1);
 // The fixture of tests that work on those globals and need nothing else set up.
 class fresh_launcher : public ::testing::Test {
   protected:

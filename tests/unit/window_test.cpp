@@ -1,11 +1,13 @@
 // The launcher window with its real render target: its size and title, the boxes a drawn
-// menu records, keys, clicks and wheel turns through the window procedure, a click at 150 %
-// scaling, closing while installing or while an update copies, coming back from the game,
-// and the "Saved" notice.
+// menu records and the bands its rows keep to, the value texts on two lines, keys, clicks,
+// right-clicks, moves and wheel turns through the window procedure in the menu and in every
+// dialog, the picker and the update panel, a click at 150 % scaling, closing while installing
+// or while an update copies, coming back from the game, and the "Saved" notice.
 // ctest: desktop
 #include "game/game.h"
 #include "menu/catalogue.h"
 #include "menu/model.h"
+#include "menu/mouse.h"
 #include "menu/navigation.h"
 #include "render/render.h"
 #include "settings/settings.h"
@@ -83,57 +85,100 @@ TEST_F(window, opens_at_the_layout_size_with_its_title_and_class)
     EXPECT_EQ(GetWindowLongW(g_hwnd, GWL_STYLE) & WS_OVERLAPPEDWINDOW, (LONG)WS_OVERLAPPEDWINDOW);
 }
 
-TEST_F(window, a_drawn_menu_records_the_tabs_then_the_rows_of_the_current_category)
+TEST_F(window, a_drawn_menu_records_the_tabs_then_the_rows_it_draws)
 {
     at_rest(system, 0);
-    const size_t tabs = g_cats.size(), rows = g_cats[system].items.size();
-    ASSERT_GE(rows, 2u);
-    ASSERT_EQ(g_hits.size(), tabs + rows);
-    for (int i = 0; i < (int)tabs; i++) {
-        EXPECT_EQ(g_hits[i].cat, i);
-        EXPECT_EQ(g_hits[i].item, -1);
-        EXPECT_FLOAT_EQ(g_hits[i].x0, 330 + 160 * (i - system) - 60);
-    }
-    const HitBox& sel = g_hits[tabs];
+    const size_t rows = g_cats[system].items.size();
+    ASSERT_EQ(rows, 6u);
+    // of the tabs left of System's at 330, only the next is inside the canvas: 170; the one
+    // at 10 would cross its left side. Of the rows, Quit's at 644 would cross the hint line.
+    ASSERT_EQ(g_hits.size(), 2u + 5u);
+    EXPECT_EQ(std::make_tuple(g_hits[0].cat, g_hits[0].item, g_hits[0].x0), std::make_tuple(system - 1, -1, 110.0f));
+    EXPECT_EQ(std::make_tuple(g_hits[1].cat, g_hits[1].item, g_hits[1].x0), std::make_tuple(system, -1, 270.0f));
+    const HitBox& sel = g_hits[2];
     EXPECT_EQ(std::make_tuple(sel.x0, sel.y0, sel.x1, sel.y1, sel.cat, sel.item),
               std::make_tuple(278.0f, 290.0f, 1080.0f, 392.0f, system, 0));
-    const HitBox& next = g_hits[tabs + 1];
-    EXPECT_EQ(std::make_tuple(next.y0, next.y1, next.item), std::make_tuple(386.0f, 448.0f, 1));
+    const HitBox& next = g_hits[3];
+    EXPECT_EQ(std::make_tuple(next.y0, next.y1, next.item), std::make_tuple(396.0f, 448.0f, 1));
+    EXPECT_EQ(g_hits.back().item, 4);
 
     g_mode = Mode::Installing;
     g_cat = 0;
     draw_frame();
-    EXPECT_EQ(g_hits.size(), tabs + rows) << "the install screen draws no menu and keeps the last boxes";
+    EXPECT_EQ(g_hits.size(), 7u) << "the install screen draws no menu and keeps the last boxes";
     g_mode = Mode::Menu;
-    g_cat = system;
-
     g_cats[system].items.clear();
-    draw_frame();
-    EXPECT_EQ(g_hits.size(), tabs) << "an empty category records only the tabs";
+    at_rest(system, 0);
+    EXPECT_EQ(g_hits.size(), 2u) << "an empty category records only the tabs";
 }
 
-TEST_F(window, value_texts_keep_to_one_line_and_a_path_is_cut_in_its_middle)
+TEST_F(window, no_row_or_tab_is_drawn_across_the_hint_line_the_header_the_bar_or_the_canvas_sides)
 {
-    ASSERT_NE(f_value, nullptr);
-    EXPECT_EQ(f_value->GetWordWrapping(), DWRITE_WORD_WRAPPING_NO_WRAP);
-    DWRITE_TRIMMING trimming = {};
-    IDWriteInlineObject* sign = nullptr;
-    ASSERT_EQ(f_value->GetTrimming(&trimming, &sign), S_OK);
-    EXPECT_EQ(trimming.granularity, DWRITE_TRIMMING_GRANULARITY_CHARACTER);
-    EXPECT_EQ(trimming.delimiter, (UINT32)L'\\') << "the text from the last separator on is kept";
-    EXPECT_EQ(trimming.delimiterCount, 1u);
-    EXPECT_NE(sign, nullptr) << "an ellipsis marks the cut";
-    if (sign) sign->Release();
+    // every category at every selection, at rest and on the way from the row before and the
+    // row after; the boxes a frame records are the rows and tabs it drew
+    for (int32_t cat = 0; cat < (int32_t)g_cats.size(); cat++) {
+        for (int32_t sel = 0; sel < (int32_t)g_cats[cat].items.size(); sel++) {
+            for (float from : {0.0f, -0.6f, 0.3f, 0.6f, -0.3f}) {
+                g_cat = cat;
+                g_cat_pos = cat + from;
+                g_cats[cat].sel = sel;
+                g_cats[cat].sel_pos = sel + from;
+                draw_frame();
+                for (const HitBox& h : g_hits) {
+                    if (h.item < 0) {
+                        EXPECT_GE(h.x0, 0) << "tab " << h.cat << " from " << cat;
+                        EXPECT_LE(h.x1, 1280) << "tab " << h.cat << " from " << cat;
+                        continue;
+                    }
+                    bool below = h.y0 >= kRowsBelowBar.top && h.y1 <= kRowsBelowBar.bottom;
+                    bool above = h.y0 >= kRowsAboveBar.top && h.y1 <= kRowsAboveBar.bottom;
+                    EXPECT_TRUE(below || above) << "row " << h.item << " of " << cat << " at " << h.y0 << ".." << h.y1
+                                                << " with " << sel << " selected";
+                }
+            }
+        }
+    }
+    // and the bands keep clear of what is drawn beside them
+    EXPECT_LE(kRowsBelowBar.bottom, kHintPlace.box.y0);
+    EXPECT_GE(kRowsBelowBar.top, 266.0f) << "the bar's labels end at 264";
+    EXPECT_LE(kRowsAboveBar.bottom, 170.0f) << "its icons begin at 170";
+    EXPECT_GE(kRowsAboveBar.top, kVersionPlace.box.y1);
+}
 
-    // laid out in the value's row, a path far wider than it takes one line within the row
-    std::wstring path = L"C:\\Games\\" + std::wstring(200, L'x') + L"\\Duskmarrow-Cellforge";
-    IDWriteTextLayout* layout = nullptr;
-    ASSERT_EQ(g_dw->CreateTextLayout(path.c_str(), (UINT32)path.size(), f_value, 1064 - 374, 40, &layout), S_OK);
-    DWRITE_TEXT_METRICS m = {};
-    layout->GetMetrics(&m);
-    layout->Release();
-    EXPECT_EQ(m.lineCount, 1u);
-    EXPECT_LE(m.width, 1064.0f - 374.0f);
+TEST_F(window, value_texts_take_a_second_line_and_only_a_third_is_cut)
+{
+    // every setting's value text, at every choice, shows whole in the value's two lines
+    for (int i = 0; i < (int)g_settings.size(); i++)
+        for (const auto& choice : g_settings[i].choices) {
+            std::wstring text = choice.second + L"   \u00B7   " + g_settings[i].desc;
+            EXPECT_TRUE(text_fits(text, kValuePlace)) << narrow(text);
+            EXPECT_EQ(text_for_place(text, kValuePlace, kValuePlace.box), text);
+        }
+    const Rect& box = kValuePlace.box;
+    const float w = box.x1 - box.x0, h = box.y1 - box.y0;
+    std::wstring one_line = L"Close the launcher";
+    std::wstring two_lines = setting_value_text(setting_position(L"Resolution"));
+    ASSERT_FALSE(text_fits(two_lines, f_desc, w, h, 1)) << "a text too long for one line";
+    EXPECT_EQ(text_for_place(two_lines, kValuePlace, box), two_lines) << "takes the second line";
+    std::wstring three_lines;
+    for (int i = 0; i < 40; i++) three_lines += L"word" + std::to_wstring(i) + L" ";
+    std::wstring shown = text_for_place(three_lines, kValuePlace, box);
+    EXPECT_TRUE(text_fits(shown, kValuePlace));
+    ASSERT_EQ(shown.back(), L'\u2026') << "beyond two lines, an ellipsis";
+    EXPECT_EQ(three_lines.compare(0, shown.size() - 1, shown, 0, shown.size() - 1), 0) << "the text's start";
+    EXPECT_GT(shown.size(), 60u) << "two lines' worth of it";
+    EXPECT_EQ(text_for_place(one_line, kValuePlace, box), one_line);
+    // beside the picker the same text is cut to the narrower box's two lines
+    std::wstring beside = text_for_place(two_lines, kValueBesidePanelPlace, kValueBesidePanelPlace.box);
+    EXPECT_TRUE(text_fits(beside, kValueBesidePanelPlace));
+    EXPECT_LT(kValueBesidePanelPlace.box.x1, kSidePanelLeft) << "nothing of the picker covers it";
+
+    // a path far longer than two lines keeps the release's own folder at its end
+    std::wstring path = L"C:\\Games\\" + std::wstring(300, L'x') + L"\\Duskmarrow-Cellforge";
+    shown = text_for_place(path, kValuePlace, box);
+    EXPECT_TRUE(text_fits(shown, kValuePlace)) << narrow(shown);
+    EXPECT_EQ(shown.substr(0, 9), L"C:\\Games\\");
+    EXPECT_EQ(shown.substr(shown.size() - 22), L"\u2026\\Duskmarrow-Cellforge");
 }
 
 TEST_F(window, minimising_sizes_the_target_to_nothing_and_restoring_brings_it_back)
@@ -217,16 +262,126 @@ TEST_F(window, clicks_pick_a_tab_then_select_and_run_an_item)
     EXPECT_EQ(g_mode, Mode::Message);
     EXPECT_EQ(g_msg_title, L"About");
 
+    click(5, 5);
+    EXPECT_EQ(g_mode, Mode::Message) << "a click lands on what was drawn: the message is not yet";
+    draw_frame();
     click(5, 5);  // a message closes on a click anywhere
     EXPECT_EQ(g_mode, Mode::Menu);
+    send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(600, 600));
+    EXPECT_EQ(g_cats[system].sel, 0) << "a right-click is Back: to the first item";
+}
 
-    confirm(L"Q?", L"text", nullptr);
-    click(600, 340);
+TEST_F(window, a_yes_no_dialog_answers_its_buttons_while_a_click_beside_it_or_a_right_click_is_no)
+{
+    int yes = 0;
+    struct Case {
+        UINT msg;
+        Target on;  // the point: a button's middle, the panel (its text), or beside it
+        Mode after;
+        int yes;
+    };
+    const Case cases[] = {
+        {WM_LBUTTONDOWN, Target::Yes, Mode::Menu, 1},      {WM_LBUTTONDOWN, Target::No, Mode::Menu, 0},
+        {WM_LBUTTONDOWN, Target::Outside, Mode::Menu, 0},  {WM_RBUTTONDOWN, Target::Yes, Mode::Menu, 0},
+        {WM_LBUTTONDOWN, Target::Panel, Mode::Confirm, 0},
+    };
+    for (const Case& c : cases) {
+        yes = 0;
+        confirm(L"Install again?", L"The game is already installed.", [&] { yes++; });
+        LPARAM yes_at = MAKELPARAM(430, 466);  // where Yes is drawn, before it is
+        click(430, 466);
+        EXPECT_EQ(g_mode, Mode::Confirm) << "a click before the dialog is drawn lands on nothing";
+        draw_frame();
+        ASSERT_EQ(target_point(Target::Yes), yes_at);
+        LPARAM at = c.on == Target::Outside ? MAKELPARAM(100, 600)
+                    : c.on == Target::Panel ? MAKELPARAM(640, 330)
+                                            : target_point(c.on);
+        send(c.msg, 0, at);
+        EXPECT_EQ(g_mode, c.after) << (int)c.on;
+        EXPECT_EQ(yes, c.yes) << (int)c.on;
+        g_mode = Mode::Menu;
+    }
+    message(L"About", L"text");
+    draw_frame();
+    click(LOWORD(target_point(Target::Ok)), HIWORD(target_point(Target::Ok)));
+    EXPECT_EQ(g_mode, Mode::Menu) << "OK closes a message";
+}
+
+TEST_F(window, a_click_on_a_choice_stores_it_a_move_highlights_it_and_beside_the_picker_is_back)
+{
+    const int screen = setting_position(L"Mode");
+    open_choice(screen);
+    draw_frame();
+    ASSERT_EQ(g_choice_sel, 0);
+    send(WM_MOUSEMOVE, 0, target_point(Target::Row, 1));
+    EXPECT_EQ(g_choice_sel, 1) << "the row under the mouse is highlighted";
+    on_key(Key::Up);
+    send(WM_MOUSEMOVE, 0, target_point(Target::Row, 1));
+    EXPECT_EQ(g_choice_sel, 0) << "a move to where the mouse already is moves nothing";
+    EXPECT_FALSE(file_exists(dir / L"config.ini"));
+    send(WM_LBUTTONDOWN, MK_LBUTTON, target_point(Target::Row, 1));
+    EXPECT_EQ(g_mode, Mode::Menu);
+    EXPECT_NE(read_file(dir / L"config.ini").find("Mode=fullscreen"), std::string::npos);
+
+    std::string before = read_file(dir / L"config.ini");
+    for (UINT msg : {(UINT)WM_LBUTTONDOWN, (UINT)WM_RBUTTONDOWN}) {
+        open_choice(screen);
+        draw_frame();
+        send(WM_MOUSEMOVE, 0, target_point(Target::Row, 0));
+        send(msg, 0, msg == WM_LBUTTONDOWN ? MAKELPARAM(300, 600) : target_point(Target::Row, 0));
+        EXPECT_EQ(g_mode, Mode::Menu) << msg;
+        EXPECT_EQ(read_file(dir / L"config.ini"), before) << "closed without storing";
+    }
+}
+
+TEST_F(window, a_picker_of_more_choices_than_fit_scrolls_with_its_highlight)
+{
+    Setting many = g_settings[setting_position(L"Volume")];
+    many.key = L"Many";
+    many.choices.clear();
+    for (int i = 0; i < 30; i++) many.choices.push_back({std::to_wstring(i), L"choice " + std::to_wstring(i)});
+    many.def = L"0";
+    g_settings.push_back(many);
+    open_choice((int)g_settings.size() - 1);
+    draw_frame();
+    int rows = 0;
+    for (const TargetBox& b : g_targets.boxes) rows += b.what == Target::Row;
+    ASSERT_EQ(rows, 12) << "as many as fit between the header and the hint line";
+    for (int i = 0; i < 20; i++) on_key(Key::Down);
+    draw_frame();
+    EXPECT_EQ(g_choice_first, 20 - 12 + 1) << "the list scrolls as far as the highlight needs";
+    for (const TargetBox& b : g_targets.boxes) {
+        EXPECT_GE(b.y0, kPanelsTop);
+        EXPECT_LE(b.y1, kPanelsBottom);
+        if (b.what == Target::Row) EXPECT_TRUE(b.row >= 9 && b.row <= 20) << b.row;
+    }
+    send(WM_LBUTTONDOWN, MK_LBUTTON, target_point(Target::Row, 9));
+    EXPECT_NE(read_file(dir / L"config.ini").find("Many=9"), std::string::npos) << "the row clicked is the one stored";
+    g_settings.pop_back();
+}
+
+TEST_F(window, the_update_panel_has_a_stop_button_while_the_download_can_stop)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.running = true;
+        g_upd.downloading = true;
+        g_upd.status = L"Downloading v0.0.8";
+    }
+    g_mode = Mode::Updating;
+    draw_frame();
+    send(WM_LBUTTONDOWN, MK_LBUTTON, target_point(Target::Stop));
     EXPECT_EQ(g_mode, Mode::Confirm);
-    open_choice(0);
-    click(900, 340);
-    EXPECT_EQ(g_mode, Mode::Choice);
-    EXPECT_EQ(g_choice_sel, 0);
+    EXPECT_EQ(g_msg_title, L"Stop the update?");
+    on_key(Key::Back);
+    EXPECT_EQ(g_mode, Mode::Updating);
+
+    set_update(true, true);  // unpacking: nothing can stop it now
+    draw_frame();
+    for (const TargetBox& b : g_targets.boxes) EXPECT_NE(b.what, Target::Stop);
+    click(100, 600);
+    send(WM_RBUTTONDOWN, 0, MAKELPARAM(640, 360));
+    EXPECT_EQ(g_mode, Mode::Updating) << "neither a click beside it nor Back asks anything";
 }
 
 TEST_F(window, a_click_at_150_percent_lands_on_the_item_drawn_there)
