@@ -122,7 +122,8 @@ class Menu(unittest.TestCase):
 
 
 class LongValueTexts(unittest.TestCase):
-    """A value text too long for its row stays on its one line; a path keeps its last folder."""
+    """A value text too long for its row takes a second line; beyond two it is cut, and a path
+    keeps its last folder."""
 
     def setUp(self):
         deep = BUILD / "e2e-tmp" / ("a-folder-with-a-long-name-" * 3) / ("and-another-one-below-it-" * 3)
@@ -134,21 +135,17 @@ class LongValueTexts(unittest.TestCase):
         close_launcher(self.launcher)
         self.release.cleanup()
 
-    def test_the_game_folders_path_is_trimmed_on_one_line(self):
-        self.assertGreater(len(self.release.win()), 180, "a path far wider than the row")
+    def test_the_game_folders_path_takes_two_lines_and_keeps_the_release_folder(self):
+        path = self.release.win()
+        self.assertGreater(len(path), 180, "a path longer than the row's two lines")
         self.launcher.key("Right")  # from Installation to System, on its Game folder
         shot = self.launcher.screenshot("menu_long_path", settle=1.5)
-        # the value line lies at 348..368 under the selected row at 300; a second line would
-        # run over 372..392, where only the highlight is drawn
-        band = [max(pixel(shot, x, y)) for x in range(380, 1060, 6) for y in (376, 382, 388)]
-        self.assertLess(max(band), 150, "nothing drawn under the value's one line")
-        line = squeezed(ocr_area(shot, 370, 344, 700, 28))
-        self.assertIn(squeezed(self.release.win()[:40]), line, "the path's start shows")
-        self.assertNotIn("and-another-one-below-it-and-another-one-below-it", line, "the path is cut")
-        # Windows cuts the middle and keeps the text from the last "\" whole; Wine 8's
-        # DirectWrite ignores the delimiter and cuts the end, so the last folder is not
-        # looked for here (the text format's trimming is checked in window_test)
-
-
-if __name__ == "__main__":
-    unittest.main()
+        # the value's two lines lie at 348..388 under the selected row at 300; its highlight
+        # ends at 392 and the next row's text begins below 400
+        band = [max(pixel(shot, x, y)) for x in range(380, 1060, 6) for y in (394, 397, 400)]
+        self.assertLess(max(band), 150, "nothing drawn under the value's two lines")
+        lines = squeezed(ocr_area(shot, 370, 344, 700, 46))
+        self.assertIn(squeezed(path[:40]), lines, "the path's start shows")
+        # the folder's name is random (the reader may take an l for a 1): its start will do
+        self.assertIn("release-", lines[-len(self.release.root.name) - 4:], "and the release's own folder, at its end")
+        self.assertNotIn("and-another-one-below-it-and-another-one-below-it-and-another", lines, "the path is cut")
