@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Photographs every screen of the launcher at 1280 x 720, 1024 x 768 and 800 x 600 into
+docs/screenshots/NAME-WxH.png: the menu, a setting with its two-line description, the choice
+picker, a message, a yes/no question, the package browser with more packages than it shows,
+the install screen and the update panel during a download.
+
+  python3 scripts/screenshots.py --own-network   (root: the release service binds port 443
+                                                   in a network namespace of its own)
+
+It builds the test build (build/, asking the loopback release service) and its Wine prefix as
+scripts/test.sh does, and runs under an Xvfb of its own. The update panel is photographed
+while the release service stand-in serves a package slowly.
+"""
+import argparse
+import getpass
+import os
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+from measure import in_own_network
+
+TOP = Path(__file__).resolve().parents[1]
+BUILD = TOP / "build"
+OUT = TOP / "docs" / "screenshots"
+SIZES = [(1280, 720), (1024, 768), (800, 600)]
+sys.path.insert(0, str(TOP / "tests/e2e"))
+
+
+def build():
+    subprocess.run(["sh", str(TOP / "scripts/build.sh"), str(BUILD), "-DDUSK_UPDATE_HOST=localhost"], check=True,
+                   stdout=subprocess.DEVNULL)
+    from wine import environment
+    env = environment(BUILD / "wineprefix")
+    subprocess.run(["sh", str(TOP / "tests/wine-prefix.sh"), str(BUILD / "wineprefix"),
+                    str(BUILD / "test-ca/ca.der"), str(BUILD / "tools/trust_ca.exe")], check=True, env=env)
+    subprocess.run(["wineserver", "-w"], env=env)
+
+
+class Shots:
+    def __init__(self, h):
+        self.h = h
+        self.launcher = None
+        self.release = None
+        self.downloads = Path(h.ENV["WINEPREFIX"]) / "drive_c" / "users" / getpass.getuser() / "Downloads" / "shots"
+
+    def start(self, installed=False, scenario=None):
+        h = self.h
+        self.release = h.make_release(installed=installed)
+        if scenario:
+            h.add_installer(self.release, scenario)
+        self.launcher = h.Launcher(self.release).start()
+        self.launcher.wait_window()
+        time.sleep(1.0)
+
+    def stop(self):
+        self.h.close_launcher(self.launcher)
+        self.release.cleanup()
+
+    def take(self, name):
+        for w, h in SIZES:
+            self.h.run_windows(self.h.TOOLS / "resize_window.exe", "DuskLauncher", w, h)
+            self.h.wait_for(lambda: self.h.geometry(self.launcher.wid)[2:] == (w, h), timeout=10, what="the size")
+            shot = self.launcher.screenshot("shot-%s-%dx%d" % (name, w, h), settle=1.2)
+            OUT.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(shot, OUT / ("%s-%dx%d.png" % (name, w, h)))
+            print(OUT / ("%s-%dx%d.png" % (name, w, h)))
+        self.h.run_windows(self.h.TOOLS / "resize_window.exe", "DuskLauncher", *SIZES[0])
+
+    def place_packages(self, count):
+        shutil.rmtree(self.downloads, ignore_errors=True)
+        self.downloads.mkdir(parents=True)
+        sizes = [4402341478, 4402341478, 3221225472, 1879048192]
+        for i in range(count):
+            p = self.downloads / ("Duskmarrow (USA) NPUB97531 %s.pkg" % ("copy %d" % i if i else "v1.02"))
+            with open(p, "wb") as f:
+                f.truncate(sizes[i % len(sizes)])  # sparse: only the size is read
+            t = time.time() - 86400 * i
+            os.utime(p, (t, t))
+
+    def run(self):
+        key = lambda *k: self.launcher.key(*k)  # noqa: E731
+        self.place_packages(11)
+        self.start()
+        self.take("menu")
+        key("Return")
+        time.sleep(2.0)
+        self.take("browser")
+        key("Escape", "Left", "Left", "Down", "Down", "Down", "Down")
+        self.take("settings")  # Resolution, whose description takes two lines
+        key("Return")
+        self.take("picker")
+        key("Escape", "Right", "Right", "Right", "Down", "Down", "Down", "Down", "Return")
+        self.take("message")  # System, About
+        self.stop()
+
+        scenario = ("say Checking the package\nsay @step 3 5 build Building the game\n"
+                    "say cc -O2 -c ppu_recompiled_0412.cpp\nsay cc -O2 -c ppu_recompiled_0413.cpp\n"
+                    "say @progress 1879048192 4831838208\nsleep 600000\n")
+        self.start(installed=True, scenario=scenario)
+        key("Right", "Right", "Right", "Down", "Return")
+        self.take("confirm")  # Install again?
+        key("Return")
+        time.sleep(2.0)
+        self.take("install")
+        self.stop()
+
+        import release_service as service
+        service.make_package("0.0.8", padding=60000000)
+        service.set_answer(tag="v0.0.8", route="slow")
+        self.start(installed=True)
+        key("Right", "Right", "Right", "Right", "Down", "Down", "Return")  # System, Check for updates
+        self.h.wait_for(lambda: "Update to" in self.h.read_screen(self.launcher, "shot-offer"), timeout=30,
+                        what="the offer")
+        key("Return")
+        self.h.wait_for(lambda: any(q["path"].startswith("/slow/") for q in service.requests()), timeout=30,
+                        what="the download")
+        time.sleep(3.0)
+        self.take("update")
+        self.stop()
+        service.set_answer()
+        shutil.rmtree(self.downloads, ignore_errors=True)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("--no-build", action="store_true")
+    p.add_argument("--own-network", action="store_true",
+                   help="run in a network namespace of its own (root), clear of other runs' port 443")
+    args = p.parse_args()
+    if not args.no_build:
+        build()
+        sys.argv.append("--no-build")
+    if args.own_network:
+        code = in_own_network(BUILD / "release-server.lock", BUILD / "wineprefix")
+        if code is not None:
+            return code
+    os.environ["DUSK_BUILD"] = str(BUILD)
+    os.environ["WINEPREFIX"] = str(BUILD / "wineprefix")
+    os.environ.setdefault("DUSK_SOURCE", str(TOP))
+    import harness as h  # reads DUSK_BUILD when imported
+
+    state = BUILD / "release-server"
+    server = [sys.executable, str(TOP / "tools/release_server.py")]
+    subprocess.run(server + ["start", "--state", str(state), "--certs", str(BUILD / "test-ca")], check=True)
+    shots = Shots(h)
+    try:
+        shots.run()
+    finally:
+        if shots.launcher:
+            h.close_launcher(shots.launcher)
+        subprocess.run(server + ["stop", "--state", str(state)])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
