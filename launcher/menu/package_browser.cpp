@@ -3,6 +3,7 @@
 #include "menu/package_browser.h"
 #include "menu/file_dialog.h"
 #include "menu/navigation.h"
+#include "render/placement.h"
 #include "shell/shell.h"
 #include <algorithm>
 

@@ -3,7 +3,6 @@
 #pragma once
 #include "install/package_search.h"
 #include "menu/model.h"
-#include "render/placement.h"
 #include <string>
 #include <vector>
 

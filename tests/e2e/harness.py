@@ -29,9 +29,10 @@ WINDOW_TITLE = "Duskmarrow - Cellforge"
 ENV = environment(os.environ.get("WINEPREFIX", BUILD / "wineprefix"))
 
 
-def _start_xvfb():
+def start_xvfb(screen="1920x1080x24"):
+    """An X server of this process's own, ended when it exits: its display name."""
     r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
                             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
     with os.fdopen(r) as f:
@@ -41,7 +42,7 @@ def _start_xvfb():
 
 
 if not ENV.get("DISPLAY"):
-    ENV["DISPLAY"] = _start_xvfb()
+    ENV["DISPLAY"] = start_xvfb()
 
 
 def wait_for(predicate, timeout=20.0, step=0.1, what="condition"):

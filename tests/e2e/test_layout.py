@@ -15,7 +15,6 @@ import shutil
 import subprocess
 import time
 import unittest
-from pathlib import Path
 
 import harness
 from harness import BUILD, ENV, SOURCE, TOOLS, Launcher, close_launcher, geometry, make_release, ocr_area, run_windows
@@ -38,15 +37,6 @@ HEADER_TEXTS = [(34, 22, 214, 76), (1060, 24, 1246, 60)]
 HINT_BAND = (0, 668, 1280, 720)
 HINT_TEXT = (34, 672, 946, 706)
 SIDES = [(0, 0, 6, 720), (1274, 0, 1280, 720)]
-
-
-def start_own_screen():
-    r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "2640x1500x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    with os.fdopen(r) as f:
-        return proc, ":" + f.readline().strip()
 
 
 def set_dpi(dpi):
@@ -109,7 +99,7 @@ def place_packages(count):
 class Layout(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.screen, display = start_own_screen()
+        display = harness.start_xvfb("2640x1500x24")  # room for 2560 x 1080
         cls.saved_env = {k: ENV.get(k) for k in ("DISPLAY", "WINEPREFIX")}
         subprocess.run(["sh", str(SOURCE / "tests" / "wine-prefix.sh"), str(PREFIX)],
                        env=dict(ENV, WINEPREFIX=str(PREFIX)), check=True, timeout=600)
@@ -122,8 +112,6 @@ class Layout(unittest.TestCase):
         harness.end_all_windows_programs()
         for k, v in cls.saved_env.items():
             ENV[k] = v
-        cls.screen.kill()
-        cls.screen.wait()
 
     def setUp(self):
         self.release = make_release()

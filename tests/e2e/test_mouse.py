@@ -11,7 +11,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import (ENV, ReleaseCase, Launcher, add_installer, install_game, installer_args, make_release, ocr_squeezed,
+from harness import (ENV, ReleaseCase, Launcher, add_installer, installer_args, make_release, ocr_squeezed,
                      squeezed, wait_for, windows_named, xdotool)
 
 PREFIX = Path(ENV["WINEPREFIX"])
