@@ -6,8 +6,6 @@
 #include "settings/settings.h"
 #include <algorithm>
 
-static const wchar_t* kChoiceHint = L"\u2191 \u2193  Move      Enter / A  Choose      Esc / B  Back";
-
 void draw_dialog(bool yes_no)
 {
     const Rect text = kDialogTextPlace.box;
@@ -38,6 +36,6 @@ void draw_choice_picker()
     // the list follows the highlight, wherever the keys, the controller or the mouse moved it
     g_choice_first = scroll_to_show(g_choice_first, g_choice_sel, list.count, list_panel_of(list).visible);
     list.first = g_choice_first;
-    list.hint = kChoiceHint;
+    list.hint = kListHint;
     draw_list_panel(list);
 }

@@ -8,8 +8,6 @@
 constexpr float kLookingHeight = 30;
 constexpr float kNothingHeight = 76;  // three lines of body text
 
-static const wchar_t* kBrowserHint = L"\u2191 \u2193  Move      Enter / A  Choose      Esc / B  Back";
-
 PanelList browser_list(const PackageBrowser& b)
 {
     PanelList list;
@@ -27,7 +25,7 @@ PanelList browser_list(const PackageBrowser& b)
     else if (b.rows.empty()) list.status = kNothingFoundText;
     list.status_h = b.searching ? kLookingHeight : kNothingHeight;
     list.apart.title = kOtherLocation;
-    list.hint = kBrowserHint;
+    list.hint = kListHint;
     return list;
 }
 

@@ -141,7 +141,7 @@ float text_height(const std::wstring& text, IDWriteTextFormat* format, float w);
 
 // --- a list in a panel beside the menu (render/list_panel.cpp) ---
 // The choice picker and the package browser are drawn as one of these; a click or a move of
-// the mouse finds its rows in g_targets (menu/model.h).
+// the mouse finds its rows in g_targets (menu/mouse.h).
 struct PanelRow {
     std::wstring title;
     std::wstring detail;   // the smaller second line, in a list whose rows have one
@@ -160,6 +160,8 @@ struct PanelList {
     PanelRow apart;                 // the row set apart below a rule, or none (no title)
     const wchar_t* hint = nullptr;  // the hint line under the panel
 };
+// The hint line of a list in a panel.
+constexpr const wchar_t* kListHint = L"\u2191 \u2193  Move      Enter / A  Choose      Esc / B  Back";
 // The panel the list is drawn in, for its sizes.
 ListPanel list_panel_of(const PanelList& list);
 // The package browser as a list (render/package_browser.cpp); it refers to the browser's rows.

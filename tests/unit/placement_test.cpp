@@ -39,7 +39,7 @@ TEST(row_bands, a_row_shows_well_inside_a_band_fades_near_its_edge_and_is_gone_a
         EXPECT_LE(fade, 1);
         bool inside = (top >= kRowsAboveBar.top && top + 52 <= kRowsAboveBar.bottom) ||
                       (top >= kRowsBelowBar.top && top + 52 <= kRowsBelowBar.bottom);
-        if (!inside) EXPECT_EQ(fade, 0) << top;
+        if (!inside) { EXPECT_EQ(fade, 0) << top; }
     }
 }
 
@@ -235,7 +235,7 @@ TEST(cut_texts, a_text_is_cut_only_beyond_its_lines_at_a_word_with_an_ellipsis)
         std::wstring shown = cut_to_fit(c.text, fits);
         EXPECT_EQ(shown, c.shown) << narrow(c.text);
         EXPECT_TRUE(fits(shown)) << "what is shown fits";
-        if (c.one_more) EXPECT_FALSE(fits(c.one_more)) << "a word more would not";
+        if (c.one_more) { EXPECT_FALSE(fits(c.one_more)) << "a word more would not"; }
     }
 }
 

@@ -353,7 +353,7 @@ TEST_F(window, a_picker_of_more_choices_than_fit_scrolls_with_its_highlight)
     for (const TargetBox& b : g_targets.boxes) {
         EXPECT_GE(b.y0, kPanelsTop);
         EXPECT_LE(b.y1, kPanelsBottom);
-        if (b.what == Target::Row) EXPECT_TRUE(b.row >= 9 && b.row <= 20) << b.row;
+        if (b.what == Target::Row) { EXPECT_TRUE(b.row >= 9 && b.row <= 20) << b.row; }
     }
     send(WM_LBUTTONDOWN, MK_LBUTTON, target_point(Target::Row, 9));
     EXPECT_NE(read_file(dir / L"config.ini").find("Many=9"), std::string::npos) << "the row clicked is the one stored";
