@@ -23,12 +23,13 @@ std::wstring download_amounts(double done, double total, double rate)
 
 void draw_update_panel()
 {
-    bool can_stop = download_can_be_stopped();  // it takes g_upd's lock itself
-    std::lock_guard<std::mutex> lock(g_upd.mutex);
     const float top = 230, bottom = 500;
+    // what needs no figure of the record is drawn before its lock, which the worker waits for
     dim(kDialogDim);
     draw_panel(kDialogLeft, top, kDialogRight, bottom);
     draw_text(kDialogTitlePlace, L"Update", white(1), 0, top);
+    bool can_stop = download_can_be_stopped();  // it takes the lock itself
+    std::lock_guard<std::mutex> lock(g_upd.mutex);
     draw_text(kUpdateStatusPlace, g_upd.status, kPanelText, 0, top);
     if (g_upd.bytes_total > 0) {
         draw_bar(kDialogTextLeft, top + 132, kDialogTextRight, top + 142,
