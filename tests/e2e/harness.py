@@ -194,6 +194,14 @@ class Release:
     def read(self, rel):
         return self.path(rel).read_bytes()
 
+    def read_if_there(self, rel):
+        """The file's bytes, or None while it is missing (an update's renames take a file away
+        for an instant before its new one goes in)."""
+        try:
+            return self.path(rel).read_bytes()
+        except FileNotFoundError:
+            return None
+
     def exists(self, rel):
         return self.path(rel).exists()
 

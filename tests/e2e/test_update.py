@@ -246,7 +246,7 @@ class BadAnswers(unittest.TestCase):
             wait_for(lambda: "Update to v0.0.8" in read_screen(launcher, "update_redirect_offer"), timeout=30,
                      step=0.5, what="the offer")
             launcher.key("Return")
-            wait_for(lambda: release.read("version.txt") == b"0.0.8\n", timeout=60, what="the new version.txt")
+            wait_for(lambda: release.read_if_there("version.txt") == b"0.0.8\n", timeout=60, what="the new version.txt")
             hosts = [q["host"] for q in service.requests() if q["path"].startswith("/dl/")]
             self.assertEqual(hosts[-1], "127.0.0.1")
         finally:

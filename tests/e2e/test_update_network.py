@@ -58,7 +58,7 @@ class Update:
         self.launcher.key("Return")
 
     def applied(self):
-        return self.release.read("version.txt") == b"0.0.8\n"
+        return self.release.read_if_there("version.txt") == b"0.0.8\n"
 
     def wait_applied(self, timeout=90):
         wait_for(self.applied, timeout=timeout, step=0.2, what="the new version.txt")
