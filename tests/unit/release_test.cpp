@@ -6,6 +6,8 @@
 #include "shell/shell.h"
 #include "support.h"
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 TEST(json_str, reads_the_first_string_member_of_that_name_at_or_after_start)
 {
@@ -116,6 +118,32 @@ TEST(versions, read_text_gives_each_of_the_first_4096_bytes_as_one_code_unit)
     ASSERT_EQ(text.size(), 4096u);
     EXPECT_EQ(text[0], L'\xE9');
     EXPECT_EQ(read_text(dir / L"missing.txt"), L"");
+}
+
+TEST(versions, reading_version_txt_never_stops_an_update_moving_it)
+{
+    // the menu reads version.txt every frame while an update moves the old one aside and
+    // the new one in, each by a rename
+    TempDir dir;
+    write_file(dir / L"version.txt", "0.0.7\n");
+    CreateDirectoryW((dir / L"previous").c_str(), nullptr);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) read_text(dir / L"version.txt");
+    });
+    int refused = 0;
+    DWORD code = 0;
+    for (int i = 0; i < 400; i++) {
+        write_file(dir / L"version.txt.new", i % 2 ? "0.0.7\n" : "0.0.8\n");
+        std::wstring aside = L"previous\\version.txt." + std::to_wstring(i);
+        for (auto [from, to] : {std::pair{L"version.txt", aside.c_str()}, {L"version.txt.new", L"version.txt"}})
+            if (!MoveFileExW((dir / from).c_str(), (dir / to).c_str(), 0)) {
+                if (!refused++) code = GetLastError();
+            }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(refused, 0) << "renames refused while the file was being read, the first with Windows error " << code;
 }
 
 // Shaped like the service's answer: nested account objects, a source archive and a Linux
