@@ -51,11 +51,11 @@ ENV = {"DUSK_NET_RETRY_FIRST_MS": "100"}
 MODES = ["plain", "cut", "resumed"]
 CUT = 0  # bytes after which the service cuts an answer in the cut runs: a third of the package
 STATE = BUILD / "release-server"
-# the service's own machine-wide lock guards the shared port; this namespace has its own port
+# the service's own lock guards the shared port; this namespace has its own port
 SERVE = ("import sys; sys.path.insert(0, %r); import release_server as s; "
-         "s.LOCK_FILE = %r; "
+         "s.LOCK_BASE = %r; "
          "sys.argv = ['release_server.py', 'serve', '--state', %r, '--certs', %r]; s.main()"
-         % (str(TOP / "tools"), os.environ.get("DUSK_RELEASE_SERVER_LOCK", "/tmp/dusk-reliability-own-port.lock"),
+         % (str(TOP / "tools"), os.environ.get("DUSK_RELEASE_SERVER_LOCK", "/tmp/dusk-reliability-own-port"),
             str(STATE), str(BUILD / "test-ca")))
 
 

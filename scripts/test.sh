@@ -1,6 +1,8 @@
 #!/bin/sh
 # The whole test suite: installs what is missing, builds, makes the Wine prefix and runs
-# every test under Wine on an Xvfb display of its own.
+# every test under Wine, side by side, one job per core (DUSK_TEST_JOBS=N to choose), on an
+# Xvfb display of its own; the tests with windows of their own have worlds of their own
+# (tests/world.py).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build
@@ -12,4 +14,4 @@ export WINEPREFIX="$build/wineprefix"
 cleanup() { wineserver -k 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true; }
 trap cleanup EXIT
 cd "$build"
-ctest --output-on-failure -j "${DUSK_TEST_JOBS:-4}" "$@"
+ctest --output-on-failure -j "${DUSK_TEST_JOBS:-$(nproc)}" "$@"

@@ -23,3 +23,5 @@ done
 if [ $# -ge 3 ] && [ -f "$2" ]; then
   wine "$3" "$2"
 fi
+# the registry is on disk once the prefix's server has ended: copies of the prefix start from it
+wineserver -w

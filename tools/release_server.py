@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""The tests' release service: an HTTPS server on 127.0.0.1:443 that answers the latest-release
-query the way the real service does and serves release packages, plus the bad answers the
-launcher has to cope with.
+"""The tests' release service: an HTTPS server on 127.0.0.1:443 (or another loopback address)
+that answers the latest-release query the way the real service does and serves release
+packages, plus the bad answers the launcher has to cope with.
 
-  release_server.py serve --state DIR --certs DIR [--port 443]   run in the foreground
-  release_server.py start --state DIR --certs DIR [--port 443]   run in the background, return once listening
+  release_server.py serve --state DIR --certs DIR [--address 127.0.0.1] [--port 443]   run in the foreground
+  release_server.py start --state DIR --certs DIR [--address 127.0.0.1] [--port 443]   run in the background,
+                                                                                       return once listening
   release_server.py stop  --state DIR
 
 The state folder holds:
@@ -44,7 +45,7 @@ Download routes, for any NAME in files/:
                    a 206 of the rest (or a 416 past the end) unless If-Range names another
                    validator, which gives the whole file
   /moved/NAME      302 to /dl/NAME on the same host
-  /elsewhere/NAME  302 to /dl/NAME on the other name of this server (localhost <-> 127.0.0.1)
+  /elsewhere/NAME  302 to /dl/NAME on the other name of this server (localhost <-> its address)
   /tohttp/NAME     302 to plain http://localhost/dl/NAME, which nothing serves
   /nolength/NAME   the file without Content-Length, ended by closing the connection
   /short/NAME      Content-Length of the whole file, but only its first half, then the connection closes
@@ -52,8 +53,11 @@ Download routes, for any NAME in files/:
 Other paths: /status/NNN answers with that status, /empty is a 200 with an empty body,
 anything else is 404.
 
-Binding port 443 needs root. Test runs of several worktrees share the port, so a server
-waits for a machine-wide lock before it binds.
+Binding port 443 needs root. Test runs of several worktrees in one network namespace share
+the port, so a server waits for a lock of its address, port and network namespace before it
+binds: /tmp/dusk-release-server-NETNS-ADDRESS-PORT.lock, where DUSK_RELEASE_SERVER_LOCK, when
+set, takes the place of /tmp/dusk-release-server. On 127.0.0.1 the server listens on ::1 too,
+where the system's localhost may lead; on another address only there.
 """
 import argparse
 import fcntl
@@ -72,8 +76,7 @@ import time
 
 LATEST = "/repos/jvarden/DuskCellforge/releases/latest"
 OWNER = "jvarden"
-# a run in a network namespace of its own has a port 443 of its own and names its own lock
-LOCK_FILE = os.environ.get("DUSK_RELEASE_SERVER_LOCK", "/tmp/dusk-release-server-443.lock")
+LOCK_BASE = os.environ.get("DUSK_RELEASE_SERVER_LOCK", "/tmp/dusk-release-server")
 BLOCK = 1 << 20
 
 
@@ -152,6 +155,7 @@ def latest_answer(state, host, control):
 class Handler(http.server.BaseHTTPRequestHandler):
     server_version = "DuskReleaseStandIn/1"
     state = ""
+    address = "127.0.0.1"  # the IPv4 address it listens on, the other name of "localhost"
     log_lock = threading.Lock()
     # download answers given since control.json last changed, which the bad networks count
     count_lock = threading.Lock()
@@ -325,7 +329,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if route == "moved":
             self.redirect("https://%s/dl/%s" % (self.host_name(), name))
         elif route == "elsewhere":
-            other = "127.0.0.1" if self.host_name() == "localhost" else "localhost"
+            other = self.address if self.host_name() == "localhost" else "localhost"
             self.redirect("https://%s/dl/%s" % (other, name))
         elif route == "tohttp":
             self.redirect("http://localhost/dl/%s" % name)
@@ -357,25 +361,27 @@ class Server(http.server.ThreadingHTTPServer):
 def serve(args):
     state = os.path.abspath(args.state)
     os.makedirs(os.path.join(state, "files"), exist_ok=True)
-    lock = open(LOCK_FILE, "w")
+    lock = open(lock_file(args.address, args.port), "w")
     fcntl.flock(lock, fcntl.LOCK_EX)  # held until this process ends
     Handler.state = state
+    Handler.address = args.address
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(args.certs, "server.pem"), os.path.join(args.certs, "server.key"))
-    servers = [Server(("127.0.0.1", args.port), Handler)]
-    try:
-        class Server6(Server):
-            address_family = socket.AF_INET6
-        servers.append(Server6(("::1", args.port), Handler))
-    except OSError:
-        pass  # no IPv6 loopback here: localhost is 127.0.0.1 alone
+    servers = [Server((args.address, args.port), Handler)]
+    if args.address == "127.0.0.1":
+        try:
+            class Server6(Server):
+                address_family = socket.AF_INET6
+            servers.append(Server6(("::1", args.port), Handler))
+        except OSError:
+            pass  # no IPv6 loopback here: localhost is 127.0.0.1 alone
     for s in servers:
         s.socket = context.wrap_socket(s.socket, server_side=True)
     # plain HTTP on port 80 only logs what reaches it: a client that follows a redirect
     # from TLS down to plain HTTP shows up here
     if args.port == 443:
         try:
-            servers.append(Server(("127.0.0.1", 80), PlainHandler))
+            servers.append(Server((args.address, 80), PlainHandler))
         except OSError:
             pass
     with open(os.path.join(state, "server.pid"), "w") as f:
@@ -386,9 +392,15 @@ def serve(args):
     servers[0].serve_forever()
 
 
-def listening(port):
+def lock_file(address, port):
+    """The lock of one address and port in this process's network namespace."""
+    netns = os.stat("/proc/self/ns/net").st_ino
+    return "%s-%d-%s-%d.lock" % (LOCK_BASE, netns, address, port)
+
+
+def listening(address, port):
     try:
-        with socket.create_connection(("127.0.0.1", port), timeout=1):
+        with socket.create_connection((address, port), timeout=1):
             return True
     except OSError:
         return False
@@ -401,17 +413,17 @@ def start(args):
     stop(args)
     log = open(os.path.join(state, "server.out"), "w")
     proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", "--state", state,
-                             "--certs", args.certs, "--port", str(args.port)],
+                             "--certs", args.certs, "--address", args.address, "--port", str(args.port)],
                             stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
     deadline = time.time() + args.wait
     while time.time() < deadline:
         if proc.poll() is not None:
             sys.exit("release server ended at once; see %s" % log.name)
-        if os.path.exists(pid_file) and listening(args.port):
+        if os.path.exists(pid_file) and listening(args.address, args.port):
             return
         time.sleep(0.1)
     proc.kill()
-    sys.exit("release server did not start listening on port %d" % args.port)
+    sys.exit("release server did not start listening on %s:%d" % (args.address, args.port))
 
 
 def stop(args):
@@ -437,6 +449,7 @@ def main():
     p.add_argument("command", choices=["serve", "start", "stop"])
     p.add_argument("--state", required=True)
     p.add_argument("--certs", default="")
+    p.add_argument("--address", default="127.0.0.1")
     p.add_argument("--port", type=int, default=443)
     p.add_argument("--wait", type=float, default=900, help="seconds start waits for the port")
     args = p.parse_args()

@@ -3,7 +3,9 @@ in them under Wine, finds its window, sends real keys and clicks through the X s
 reads what the launcher writes and takes screenshots.
 
 The build folder comes from DUSK_BUILD (CTest sets it), the Wine prefix from WINEPREFIX
-(default: the build folder's wineprefix). Without a DISPLAY an Xvfb of its own is started.
+(default: the build folder's wineprefix), the folder for screenshots from DUSK_ARTIFACTS
+(default: the build folder's artifacts; tests/world.py gives each test one of its own).
+Without a DISPLAY an Xvfb of its own is started.
 """
 import atexit
 import configparser
@@ -23,16 +25,20 @@ SOURCE = Path(os.environ.get("DUSK_SOURCE", Path(__file__).resolve().parents[2])
 BUILD = Path(os.environ.get("DUSK_BUILD", SOURCE / "build"))
 LAUNCHER_EXE = BUILD / "DuskLauncher.exe"
 TOOLS = BUILD / "tools"
-ARTIFACTS = BUILD / "artifacts"
+ARTIFACTS = Path(os.environ.get("DUSK_ARTIFACTS", BUILD / "artifacts"))
 WINDOW_TITLE = "Duskmarrow - Cellforge"
 
+# tesseract's and ImageMagick's OpenMP threads spin while they wait for each other: on a
+# loaded machine one read of a screenshot took minutes
+os.environ.setdefault("OMP_THREAD_LIMIT", "1")
 ENV = environment(os.environ.get("WINEPREFIX", BUILD / "wineprefix"))
 
 
 def start_xvfb(screen="1920x1080x24"):
-    """An X server of this process's own, ended when it exits: its display name."""
+    """An X server of this process's own, ended when it exits: its display name. It does not
+    reset when its last client leaves (a Wine program connecting then fails every window)."""
     r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
                             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
     with os.fdopen(r) as f:
@@ -217,6 +223,10 @@ class Release:
         return cp
 
     def cleanup(self):
+        """Removes the folder; the launcher's logs stay in the artifacts, for whoever reads a failure."""
+        for log in self.root.glob("launcher.log*"):
+            ARTIFACTS.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(log, ARTIFACTS / ("%s-%s" % (self.root.name, log.name)))
         shutil.rmtree(self.root, ignore_errors=True)
 
 

@@ -1,15 +1,20 @@
 """The end-to-end tests' side of the loopback release service (tools/release_server.py, started
-by CTest around the tests that say "ctest: release server"): what its next latest-release
-answer looks like, the packages it serves, and the requests it has seen."""
+for the tests that say "ctest: release server"): what its next latest-release answer looks
+like, the packages it serves, and the requests it has seen. A test's own stand-in
+(tests/world.py) keeps its state in DUSK_RELEASE_STATE and listens on DUSK_RELEASE_ADDRESS;
+without them it is the unit tests' one, on 127.0.0.1 with its state in build/release-server."""
 import json
 import os
 import time
 import zipfile
+from pathlib import Path
 
 from harness import BUILD, LAUNCHER_EXE
 from wine import tree_digest  # noqa: F401 (the tests compare save folders with it)
 
-STATE = BUILD / "release-server"
+STATE = Path(os.environ.get("DUSK_RELEASE_STATE", BUILD / "release-server"))
+# where localhost leads, the other name the service's redirects use
+ADDRESS = os.environ.get("DUSK_RELEASE_ADDRESS", "127.0.0.1")
 FILES = STATE / "files"
 
 

@@ -1,8 +1,8 @@
 """No text crosses another or leaves the canvas, at every window size and at 96 and 144 DPI.
 
-The real launcher runs in a Wine prefix and on an X screen of this test's own: the screen is
-wide enough for a 2560 x 1080 window, and the prefix's DPI can change without touching the
-prefix every other test shares. At each size, each screen (the menu at the top and the bottom
+The real launcher runs on an X screen of this test's own, wide enough for a 2560 x 1080
+window, and the test changes its prefix's DPI (a prefix of its own under CTest, tests/world.py;
+it is put back to 96 at the end). At each size, each screen (the menu at the top and the bottom
 of a long list, the System category whose tabs reach past the canvas's left side, the choice
 picker, the package browser with more packages than it shows, a message) is photographed and
 read where nothing but its own text may be: the hint line's band under the list, the header's
@@ -15,13 +15,14 @@ import shutil
 import subprocess
 import time
 import unittest
+from pathlib import Path
 
 import harness
-from harness import BUILD, ENV, SOURCE, TOOLS, Launcher, close_launcher, geometry, make_release, ocr_area, run_windows
+from harness import ENV, TOOLS, Launcher, close_launcher, geometry, make_release, ocr_area, run_windows
 
 SIZES = [(1280, 720), (1024, 768), (800, 600), (2560, 1080), (640, 360)]
 DPIS = [96, 144]
-PREFIX = BUILD / "wineprefix-layout"
+PREFIX = Path(ENV["WINEPREFIX"])
 
 # Text is drawn in white, the ribbons in pink: in a pixel's weakest channel (its green) text
 # of the list's alpha is at 0.6 and more, where crossing ribbon crests stay under 0.47. In the
@@ -97,21 +98,21 @@ def place_packages(count):
 
 
 class Layout(unittest.TestCase):
+    """The checks at one DPI; each DPI is a class of its own, so CTest runs them side by side."""
+
     @classmethod
     def setUpClass(cls):
         display = harness.start_xvfb("2640x1500x24")  # room for 2560 x 1080
-        cls.saved_env = {k: ENV.get(k) for k in ("DISPLAY", "WINEPREFIX")}
-        subprocess.run(["sh", str(SOURCE / "tests" / "wine-prefix.sh"), str(PREFIX)],
-                       env=dict(ENV, WINEPREFIX=str(PREFIX)), check=True, timeout=600)
-        # every helper of the harness now reaches this screen and this prefix
-        ENV.update(DISPLAY=display, WINEPREFIX=str(PREFIX))
+        cls.saved_display = ENV.get("DISPLAY")
+        # every helper of the harness now reaches this screen
+        ENV["DISPLAY"] = display
         place_packages(13)
 
     @classmethod
     def tearDownClass(cls):
+        set_dpi(96)
         harness.end_all_windows_programs()
-        for k, v in cls.saved_env.items():
-            ENV[k] = v
+        ENV["DISPLAY"] = cls.saved_display
 
     def setUp(self):
         self.release = make_release()
@@ -179,9 +180,13 @@ class Layout(unittest.TestCase):
         key("Return")
         self.check_screen("controls_message", [], dpi)  # a message: no hint line under it
 
+
+class At96Dpi(Layout):
     def test_nothing_crosses_the_hint_line_the_header_or_the_canvas_at_96_dpi(self):
         self.run_at(96)
 
+
+class At144Dpi(Layout):
     def test_nothing_crosses_the_hint_line_the_header_or_the_canvas_at_144_dpi(self):
         self.run_at(144)
 

@@ -248,7 +248,7 @@ class BadAnswers(unittest.TestCase):
             launcher.key("Return")
             wait_for(lambda: release.read_if_there("version.txt") == b"0.0.8\n", timeout=60, what="the new version.txt")
             hosts = [q["host"] for q in service.requests() if q["path"].startswith("/dl/")]
-            self.assertEqual(hosts[-1], "127.0.0.1")
+            self.assertEqual(hosts[-1], service.ADDRESS)
         finally:
             close_launcher(launcher)
             release.cleanup()
