@@ -57,6 +57,8 @@ constexpr D2D1_COLOR_F ribbon_crest(int i) { return {1.0f, 0.80f, 0.86f, 0.28f -
 
 // --- resources (render/resources.cpp) ---
 void create_factories();  // the two factories and the text formats, once
+// The text formats made again in the locale of the language in use, after it changed.
+void use_text_locale();
 void create_render_target();
 void release_render_target();
 // Follows the window's client area, in pixels; nothing before the target exists.
@@ -160,8 +162,6 @@ struct PanelList {
     PanelRow apart;                 // the row set apart below a rule, or none (no title)
     const wchar_t* hint = nullptr;  // the hint line under the panel
 };
-// The hint line of a list in a panel.
-constexpr const wchar_t* kListHint = L"\u2191 \u2193  Move      Enter / A  Choose      Esc / B  Back";
 // The panel the list is drawn in, for its sizes.
 ListPanel list_panel_of(const PanelList& list);
 // The package browser as a list (render/package_browser.cpp); it refers to the browser's rows.

@@ -5,6 +5,7 @@
 #include "render/icons.h"
 #include "shell/com.h"
 #include "shell/shell.h"
+#include "texts/texts.h"
 #include <algorithm>
 
 // Sizes are logical units: text is drawn under the content transform and scales with it.
@@ -39,17 +40,26 @@ static const D2D1_GRADIENT_STOP kBgStops[] = {
 };
 
 static void create_one_line_formats();
+static void create_text_formats();
 
 void create_factories()
 {
     release_drawing_caches();  // they belong to the factories and formats made here
     D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, &g_d2d);
     DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory), reinterpret_cast<IUnknown**>(&g_dw));
+    create_text_formats();
+}
+
+// The formats in the locale of the language in use: the system's font fallback picks the
+// font for a script by it (Japanese, Korean and Chinese faces for the same characters).
+static void create_text_formats()
+{
     if (!g_dw) return;
+    const wchar_t* locale = current_language().locale;
     for (const auto& f : kFormats) {
         IDWriteTextFormat* format = nullptr;
         g_dw->CreateTextFormat(f.family, nullptr, f.weight, DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                               f.size, L"en-us", &format);
+                               f.size, locale, &format);
         if (format) {
             format->SetTextAlignment(f.align);
             format->SetParagraphAlignment(f.paragraph);
@@ -83,7 +93,7 @@ static void create_one_line_formats()
         wchar_t family[64] = {};
         like->GetFontFamilyName(family, 64);
         g_dw->CreateTextFormat(family, nullptr, like->GetFontWeight(), like->GetFontStyle(), like->GetFontStretch(),
-                               like->GetFontSize(), L"en-us", &format);
+                               like->GetFontSize(), current_language().locale, &format);
         if (format) {
             format->SetTextAlignment(like->GetTextAlignment());
             format->SetParagraphAlignment(like->GetParagraphAlignment());
@@ -95,6 +105,15 @@ static void create_one_line_formats()
         }
         *f.format = format;
     }
+}
+
+void use_text_locale()
+{
+    if (!g_dw) return;
+    release_drawing_caches();
+    for (const auto& f : kFormats) release(*f.format);
+    for (const auto& f : kOneLineFormats) release(*f.format);
+    create_text_formats();
 }
 
 // The gradient runs down the canvas only, so one column of its 720 rows holds all of it.

@@ -4,6 +4,8 @@
 #include "settings/settings.h"
 #include "settings/ini_file.h"
 #include "shell/shell.h"
+#include "texts/numbers.h"
+#include "texts/texts.h"
 #include <cwchar>
 
 using Choices = std::vector<std::pair<std::wstring, std::wstring>>;
@@ -11,40 +13,54 @@ using Choices = std::vector<std::pair<std::wstring, std::wstring>>;
 static Choices volume_choices()
 {
     Choices c;
-    for (int v = 100; v >= 0; v -= 10) c.push_back({std::to_wstring(v), std::to_wstring(v) + L"%"});
+    for (int v = 100; v >= 0; v -= 10) c.push_back({std::to_wstring(v), tr(Text::percent, {{L"n", count_text(v)}})});
     return c;
 }
+
+static Choices language_choices()
+{
+    Choices c = {{L"", tr(Text::same_as_windows)}};
+    // each language by its own name, whatever language the launcher speaks now
+    for (size_t i = 0; i < kLanguageCount; i++) c.push_back({kLanguages[i]->code, text_in(*kLanguages[i], Text::language_name)});
+    return c;
+}
+
+static const wchar_t* t(Text entry) { return tr(entry).c_str(); }
 
 void build_settings()
 {
     // clang-format off
     g_settings = {
-        // section       key            label                  icon      desc
-        {L"Display",   L"Mode",       L"Screen",              L'\xE7F4', L"F11 or Alt+Enter also switches it in the game.",
-         {{L"windowed", L"Windowed"}, {L"fullscreen", L"Fullscreen"}},
+        // section       key            label                        icon       desc
+        {L"Display",   L"Mode",       t(Text::screen_setting),      L'\xE7F4', t(Text::screen_desc),
+         {{L"windowed", tr(Text::windowed_choice)}, {L"fullscreen", tr(Text::fullscreen_choice)}},
          L"windowed", false},
-        {L"Display",   L"Aspect",     L"Fullscreen picture",  L'\xE740', L"For screens that aren't 16:9, like ultrawide or 16:10.",
-         {{L"keep", L"Keep the game's shape"}, {L"stretch", L"Stretch to fill the screen"}},
+        {L"Display",   L"Aspect",     t(Text::aspect_setting),      L'\xE740', t(Text::aspect_desc),
+         {{L"keep", tr(Text::keep_shape_choice)}, {L"stretch", tr(Text::stretch_choice)}},
          L"keep", false},
-        {L"Display",   L"WindowSize", L"Window size",         L'\xE7C4', L"The size of the game's window when it isn't fullscreen.",
+        {L"Display",   L"WindowSize", t(Text::window_size_setting), L'\xE7C4', t(Text::window_size_desc),
          {{L"1280x720", L"1280 x 720"}, {L"1600x900", L"1600 x 900"}, {L"1920x1080", L"1920 x 1080"}, {L"2560x1440", L"2560 x 1440"}},
          L"1280x720", false},
-        {L"Audio",     L"Volume",     L"Volume",              L'\xE767', L"The game's volume (Windows' mixer shows the same).",
+        {L"Audio",     L"Volume",     t(Text::volume_setting),      L'\xE767', t(Text::volume_desc),
          volume_choices(),
          L"100", false},
-        {L"Display",   L"Resolution", L"Resolution",          L'\xE7F4', L"The picture the game is drawn at: 1920 x 1080 is the game's own, 1280 x 720 is lighter. Applies the next time the game starts.",
-         {{L"1920x1080", L"1920 x 1080 (Full HD)"}, {L"1280x720", L"1280 x 720"}},
+        {L"Display",   L"Resolution", t(Text::resolution_setting),  L'\xE7F4', t(Text::resolution_desc),
+         {{L"1920x1080", tr(Text::full_hd_choice)}, {L"1280x720", L"1280 x 720"}},
          L"1920x1080", true},
-        {L"Display",   L"VSync",      L"VSync",               L'\xE9F5', L"Off can raise the frame rate, with tearing. Applies the next time the game starts.",
-         {{L"1", L"On"}, {L"0", L"Off"}},
+        {L"Display",   L"VSync",      t(Text::vsync_setting),       L'\xE9F5', t(Text::vsync_desc),
+         {{L"1", tr(Text::on_choice)}, {L"0", tr(Text::off_choice)}},
          L"1", true},
-        {L"Interface", L"ShowFps",    L"Show FPS",            L'\xEC4A', L"The frame rate, in the window's title.",
-         {{L"0", L"Off"}, {L"1", L"On"}},
+        {L"Interface", L"ShowFps",    t(Text::show_fps_setting),    L'\xEC4A', t(Text::show_fps_desc),
+         {{L"0", tr(Text::off_choice)}, {L"1", tr(Text::on_choice)}},
          L"0", false},
-        {L"Interface", L"EscQuits",   L"Esc closes the game", L'\xE711', L"Off keeps a stray Esc from closing the game.",
-         {{L"0", L"No"}, {L"1", L"Yes"}},
+        {L"Interface", L"EscQuits",   t(Text::esc_quits_setting),   L'\xE711', t(Text::esc_quits_desc),
+         {{L"0", tr(Text::no_choice)}, {L"1", tr(Text::yes_choice)}},
          L"0", false},
     };
+    g_language_setting =
+        {kLanguageSection, kLanguageKey, t(Text::language_item),       L'\xE774', t(Text::language_desc),
+         language_choices(),
+         L"", false, true};
     // clang-format on
 }
 
@@ -117,6 +133,11 @@ static void replace_whole(const std::wstring& path, const std::string& bytes)
 
 int setting_index(const Setting& s)
 {
+    if (s.in_launcher_ini) {
+        wchar_t buf[128] = {};
+        GetPrivateProfileStringW(s.section, s.key, s.def, buf, 128, g_ini.c_str());
+        return choice_index_of(s, buf);
+    }
     std::string bytes;
     std::wstring value = s.def;
     if (read_whole(config_path(), bytes)) ini_get(bytes, s.section, s.key, value);
@@ -125,6 +146,11 @@ int setting_index(const Setting& s)
 
 void cfg_set(const Setting& s, const std::wstring& value)
 {
+    if (s.in_launcher_ini) {
+        make_ini_unicode(g_ini);
+        WritePrivateProfileStringW(s.section, s.key, value.empty() ? nullptr : value.c_str(), g_ini.c_str());
+        return;
+    }
     std::string bytes;
     IniEdit edit;
     if (!read_whole(config_path(), bytes) || !ini_edit(bytes, s.section, s.key, value, edit)) return;
@@ -157,6 +183,13 @@ void make_ini_unicode(const std::wstring& ini)
     std::string out = "\xFF\xFE";
     for (wchar_t c : wide) out += {(char)(c & 0xFF), (char)((c >> 8) & 0xFF)};
     replace_whole(ini, out);
+}
+
+std::wstring read_language_code()
+{
+    wchar_t buf[64] = {};
+    GetPrivateProfileStringW(kLanguageSection, kLanguageKey, L"", buf, 64, g_ini.c_str());
+    return buf;
 }
 
 void write_package_path(const std::wstring& path)

@@ -1,5 +1,6 @@
 // The game's settings as the launcher offers them, and the two INI files: config.ini
-// (shared with the game) and launcher.ini (the launcher's own, the package path).
+// (shared with the game) and launcher.ini (the launcher's own: the package path and the
+// language). Names, explanations and choices are the texts of the language in use.
 #pragma once
 #include <string>
 #include <utility>
@@ -14,15 +15,23 @@ struct Setting {
     std::vector<std::pair<std::wstring, std::wstring>> choices;  // stored value, shown text
     const wchar_t* def;                                          // stored value that counts by default
     bool restart;                                                // the game reads it only at its start
+    bool in_launcher_ini = false;  // the launcher's own setting, never written to config.ini
 };
 
 extern std::vector<Setting> g_settings;
+// The launcher's language, [Interface] Language of launcher.ini: "" for Windows' own, or a
+// language's code. Chosen with the Language item in System.
+extern Setting g_language_setting;
+constexpr const wchar_t* kLanguageSection = L"Interface";
+constexpr const wchar_t* kLanguageKey = L"Language";
 
+// Builds both, in the language in use; again after the language changes.
 void build_settings();
 // The index in s.choices of the value that counts now; reads config.ini every call.
 int setting_index(const Setting& s);
 // The same rule over a value already read: case-insensitive match, then def, then 0.
 int choice_index_of(const Setting& s, const std::wstring& stored);
+// Stores value for the setting (an empty value of the language removes its key).
 void cfg_set(const Setting& s, const std::wstring& value);
 
 std::wstring config_path();
@@ -30,6 +39,8 @@ std::wstring config_path();
 std::wstring read_package_path();
 // Stores it in launcher.ini, which is made UTF-16LE first so that every character keeps.
 void write_package_path(const std::wstring& path);
+// [Interface] Language of launcher.ini, as stored; empty when none has been chosen.
+std::wstring read_language_code();
 // Gives launcher.ini the UTF-16LE mark: a missing file is made with it, one without it is
 // rewritten once in UTF-16LE with the same text (read as the profile functions read it).
 void make_ini_unicode(const std::wstring& ini);

@@ -68,6 +68,7 @@ Pointer g_pointer;                                                 // where the 
 
 // --- settings ---
 std::vector<Setting> g_settings;                                   // the settings table, with the values read
+Setting g_language_setting;                                        // the Language item's setting, in launcher.ini
 
 // --- update ---
 UpdateState g_upd;                                                 // the update's progress, filled by its thread

@@ -9,6 +9,7 @@
 #include "menu/model.h"
 #include "render/render.h"
 #include "settings/settings.h"
+#include "texts/language.h"
 #include "update/moves.h"
 #include "update/update.h"
 #include <objbase.h>
@@ -53,6 +54,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
         stop_log();
         return 0;
     }
+    use_language(chosen_language());
     build_settings();
     remove_old_executable(exe, after_update);
     load_controller();
