@@ -6,11 +6,8 @@
 #include "menu/model.h"
 #include "menu/navigation.h"
 #include "shell/shell.h"
+#include "texts/texts.h"
 #include <thread>
-
-static const wchar_t* kNotInstalledText =
-    L"Install the game first: choose your package under Installation, then Install.";
-static const wchar_t* kPlayFailedText = L"The game could not be started. Try Verify installation.";
 
 HWND game_window() { return FindWindowW(kGameWindowClass, nullptr); }
 
@@ -26,8 +23,8 @@ static void watch_game(HANDLE process, HWND launcher)
 void play()
 {
     if (!game_installed()) {
-        message(L"Not installed yet", kNotInstalledText);
-        select_category(L"Installation");
+        message(tr(Text::not_installed_title), tr(Text::not_installed_text));
+        select_category(Text::installation_tab);
         return;
     }
     std::wstring exe = game_exe_path();
@@ -37,7 +34,7 @@ void play()
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, g_root.c_str(), &si,
                         &pi)) {
-        message(L"Play", kPlayFailedText);
+        message(tr(Text::play_item), tr(Text::play_failed_text));
         return;
     }
     CloseHandle(pi.hThread);
@@ -46,7 +43,7 @@ void play()
     ShowWindow(g_hwnd, SW_HIDE);
 }
 
-std::wstring play_value_text() { return game_installed() ? L"Start Duskmarrow" : L"Install the game first"; }
+std::wstring play_value_text() { return tr(game_installed() ? Text::play_value : Text::play_value_not_installed); }
 
 POINT overlay_position(const RECT& game, const RECT& launcher)
 {
@@ -63,7 +60,7 @@ void show_settings_overlay()
 {
     g_overlay = true;
     build_menu();
-    select_category(L"Settings");
+    select_category(Text::settings_tab);
     g_cats[g_cat].sel = 0;
     g_cat_pos = (float)g_cat;
     g_mode = menu_mode();
@@ -94,7 +91,7 @@ void back_to_game()
         SetForegroundWindow(game);
     }
     build_menu();
-    select_category(L"Settings");
+    select_category(Text::settings_tab);
 }
 
-std::wstring back_to_game_value_text() { return L"Close the settings and return to the game (Esc / B)"; }
+std::wstring back_to_game_value_text() { return tr(Text::back_to_game_value); }

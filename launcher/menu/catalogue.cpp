@@ -6,12 +6,16 @@
 #include "menu/navigation.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "render/render.h"
+#include "texts/language.h"
+#include "texts/texts.h"
 #include "update/update.h"
 #include <shellapi.h>
 
-static std::function<std::wstring()> fixed(const wchar_t* text)
+// a value text of the table, in the language in use when it is drawn
+static std::function<std::wstring()> fixed(Text text)
 {
-    return [text] { return std::wstring(text); };
+    return [text] { return tr(text); };
 }
 
 static void shell_open(const std::wstring& target)
@@ -32,32 +36,25 @@ std::wstring setting_value_text(int index)
     return s.choices[setting_index(s)].second + L"   \u00B7   " + s.desc;
 }
 
-std::wstring about_line() { return L"Duskmarrow Cellforge " + version_text() + L". Windows only."; }
-
-std::wstring about_text()
+std::wstring language_value_text()
 {
-    return L"Duskmarrow Cellforge " + version_text() +
-           L"\n"
-           L"A static recompilation built with cellforge. No game data or keys are included: the game is built on "
-           L"your PC from your own copy.\n"
-           L"An independent fan project, not affiliated with or endorsed by the game's publisher or the console's maker.";
+    const Setting& s = g_language_setting;
+    return s.choices[setting_index(s)].second + L"   \u00B7   " + s.desc;
 }
 
-static const wchar_t* kControlsText =
-    L"Keyboard: arrows move, Z = Cross, X = Circle, A = Square, S = Triangle, Q/W = L1/R1, 1/2 = L2/R2, "
-    L"Enter = Start, Tab = Select, 4 = camera zoom.\n"
-    L"An Xbox controller works as the PS3 pad.\n"
-    L"In the game: F1 settings, F11 or Alt+Enter fullscreen.";
+std::wstring about_line() { return tr(Text::about_value, {{L"version", version_text()}}); }
+
+std::wstring about_text() { return tr(Text::about_text, {{L"version", version_text()}}); }
 
 static Category settings_category()
 {
-    Category c{L"Settings", L'\xE713', {}};
-    if (g_overlay) c.items.push_back({L"Back to game", L'\xE768', back_to_game_value_text, back_to_game});
+    Category c{tr(Text::settings_tab), L'\xE713', {}};
+    if (g_overlay) c.items.push_back({tr(Text::back_to_game_item), L'\xE768', back_to_game_value_text, back_to_game});
     for (int i = 0; i < (int)g_settings.size(); i++)
         c.items.push_back(
             {g_settings[i].label, g_settings[i].icon, [i] { return setting_value_text(i); }, [i] { open_choice(i); }});
-    c.items.push_back({L"Controls", L'\xE765', fixed(L"Keyboard and controller buttons"),
-                       [] { message(L"Controls", kControlsText); }});
+    c.items.push_back({tr(Text::controls_item), L'\xE765', fixed(Text::controls_value),
+                       [] { message(tr(Text::controls_item), tr(Text::controls_text)); }});
     return c;
 }
 
@@ -65,26 +62,44 @@ void build_menu()
 {
     // clang-format off
     g_cats.clear();
-    g_cats.push_back({L"Game", L'\xE7FC', {
-        {L"Play", L'\xE768', play_value_text, play},
+    g_cats.push_back({tr(Text::game_tab), L'\xE7FC', {
+        {tr(Text::play_item), L'\xE768', play_value_text, play},
     }});
-    g_cats.push_back({L"DLC", L'\xE8D7', {
-        {L"Add DLC", L'\xE7B8', fixed(L"A DLC's zip with its .pkg, or the .pkg"), add_dlc},
+    g_cats.push_back({tr(Text::dlc_tab), L'\xE8D7', {
+        {tr(Text::add_dlc_item), L'\xE7B8', fixed(Text::add_dlc_value), add_dlc},
     }});
-    g_cats.push_back({L"Installation", L'\xE7B8', {
-        {L"Game package",        L'\xE8B7', package_value_text, choose_package},
-        {L"Install",             L'\xE896', install_value_text, install_action},
-        {L"Verify installation", L'\xE73E', fixed(L"Finishes or repairs an interrupted installation"), do_install},
+    g_cats.push_back({tr(Text::installation_tab), L'\xE7B8', {
+        {tr(Text::game_package_item),  L'\xE8B7', package_value_text, choose_package},
+        {tr(Text::install_item),       L'\xE896', install_value_text, install_action},
+        {tr(Text::verify_item),        L'\xE73E', fixed(Text::verify_value), do_install},
     }});
     g_cats.insert(g_cats.begin() + 1, settings_category());
-    g_cats.push_back({L"System", L'\xE770', {
-        {L"Game folder",         L'\xE838', [] { return g_root; }, [] { shell_open(g_root); }},
-        {L"Logs",                L'\xE8A5', fixed(L"The game's and the installer's logs"), open_logs},
-        {L"Check for updates",   L'\xE895', check_value_text, check_for_updates},
-        {L"Support the project", L'\xEB51', fixed(kSupportUrl), [] { shell_open(std::wstring(L"https://") + kSupportUrl); }},
-        {L"About",               L'\xE946', about_line, [] { message(L"About", about_text()); }},
-        {L"Quit",                L'\xE7E8', fixed(L"Close the launcher"), [] { PostMessageW(g_hwnd, WM_CLOSE, 0, 0); }},
+    g_cats.push_back({tr(Text::system_tab), L'\xE770', {
+        {tr(Text::game_folder_item),   L'\xE838', [] { return g_root; }, [] { shell_open(g_root); }},
+        {tr(Text::logs_item),          L'\xE8A5', fixed(Text::logs_value), open_logs},
+        {tr(Text::check_updates_item), L'\xE895', check_value_text, check_for_updates},
+        {tr(Text::support_item),       L'\xEB51', [] { return std::wstring(kSupportUrl); }, [] { shell_open(std::wstring(L"https://") + kSupportUrl); }},
+        {tr(Text::about_item),         L'\xE946', about_line, [] { message(tr(Text::about_item), about_text()); }},
+        {tr(Text::language_item),      L'\xE774', language_value_text, open_language_choice},
+        {tr(Text::quit_item),          L'\xE7E8', fixed(Text::quit_value), [] { PostMessageW(g_hwnd, WM_CLOSE, 0, 0); }},
     }});
-    if (!game_installed()) select_category(L"Installation");
+    if (!game_installed()) select_category(Text::installation_tab);
     // clang-format on
+}
+
+void change_language(const Language& lang)
+{
+    use_language(lang);
+    build_settings();
+    // the same place in the same catalogue, in the other language
+    std::vector<int32_t> sel;
+    for (const Category& c : g_cats) sel.push_back(c.sel);
+    int32_t cat = g_cat;
+    float cat_pos = g_cat_pos;
+    build_menu();
+    g_cat = cat;
+    g_cat_pos = cat_pos;
+    for (size_t i = 0; i < g_cats.size() && i < sel.size(); i++)
+        g_cats[i].sel = g_cats[i].sel_pos = sel[i] < (int32_t)g_cats[i].items.size() ? sel[i] : 0;
+    use_text_locale();
 }

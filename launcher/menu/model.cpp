@@ -1,11 +1,11 @@
-// The menu model's operations: selecting a category by label and the click hit test.
+// The menu model's operations: selecting a category by its label's entry and the click hit test.
 #include "menu/model.h"
 #include "menu/navigation.h"
 
-void select_category(const std::wstring& label)
+void select_category(Text label)
 {
     for (size_t i = 0; i < g_cats.size(); i++)
-        if (g_cats[i].label == label) g_cat = (int32_t)i;
+        if (g_cats[i].label == tr(label)) g_cat = (int32_t)i;
 }
 
 const HitBox* hit_box_at(float px, float py)

@@ -1,6 +1,7 @@
 // The menu model: categories over items, the abstract keys that move through them, and
 // the clickable boxes the last drawn menu recorded. Plain data, owned by the UI thread.
 #pragma once
+#include "texts/texts.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,8 +36,9 @@ extern int32_t g_cat;
 extern float g_cat_pos;
 extern std::vector<HitBox> g_hits;
 
-// Sets g_cat to every category whose label is exactly this one (so the last wins).
-void select_category(const std::wstring& label);
+// Sets g_cat to every category whose label is exactly the entry's text in the language in use
+// (so the last wins).
+void select_category(Text label);
 // The first recorded box holding the logical point, or null.
 const HitBox* hit_box_at(float px, float py);
 // A click on the menu at a logical point: a tab selects its category, an item is

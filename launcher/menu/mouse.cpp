@@ -31,7 +31,7 @@ static bool highlight_row(int32_t row)
 {
     switch (g_mode) {
     case Mode::Choice:
-        if (row < 0 || row >= (int32_t)g_settings[g_choice_setting].choices.size()) return false;
+        if (!choice_setting() || row < 0 || row >= (int32_t)choice_setting()->choices.size()) return false;
         g_choice_sel = row;
         return true;
     case Mode::Browse:

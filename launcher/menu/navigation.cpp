@@ -1,11 +1,13 @@
 // Keys by screen mode, the message and yes/no dialogs and the choice picker.
 #include "menu/navigation.h"
 #include "game/game.h"
+#include "menu/catalogue.h"
 #include "menu/mouse.h"
 #include "install/install.h"
 #include "menu/package_browser.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "texts/language.h"
 #include "update/download.h"
 
 void message(const std::wstring& title, const std::wstring& text)
@@ -33,22 +35,37 @@ int32_t clamped_step(int32_t index, int delta, size_t count)
     return next >= 0 && next < (int32_t)count ? next : index;
 }
 
+const Setting* choice_setting()
+{
+    if (g_choice_setting == kLanguageChoice) return &g_language_setting;
+    if (g_choice_setting < 0 || g_choice_setting >= (int32_t)g_settings.size()) return nullptr;
+    return &g_settings[g_choice_setting];
+}
+
 void open_choice(int index)
 {
     g_choice_setting = index;
-    g_choice_sel = setting_index(g_settings[index]);
+    g_choice_sel = setting_index(*choice_setting());
     g_choice_first = 0;
     g_mode = Mode::Choice;
 }
 
+void open_language_choice() { open_choice(kLanguageChoice); }
+
 void store_choice()
 {
-    const Setting& s = g_settings[g_choice_setting];
+    const Setting* picked = choice_setting();
+    if (!picked) return;
+    const Setting& s = *picked;
     int old = setting_index(s);
     cfg_set(s, s.choices[g_choice_sel].first);
     close_dialog();
-    if (g_choice_sel != old && s.restart && game_window())
-        message(L"Saved", L"This one applies the next time the game starts.");
+    // the texts change at once, the rest of the menu staying where it is
+    if (&s == &g_language_setting) {
+        change_language(chosen_language());
+        return;
+    }
+    if (g_choice_sel != old && s.restart && game_window()) message(tr(Text::saved_title), tr(Text::saved_text));
 }
 
 static void on_menu_key(Key k)
@@ -83,7 +100,8 @@ static void on_menu_key(Key k)
 
 static void on_choice_key(Key k)
 {
-    const Setting& s = g_settings[g_choice_setting];
+    if (!choice_setting()) return;
+    const Setting& s = *choice_setting();
     switch (k) {
     case Key::Up:
         g_choice_sel = clamped_step(g_choice_sel, -1, s.choices.size());
@@ -111,8 +129,7 @@ void on_key(Key k)
         break;
     case Mode::Installing:
         if (k == Key::Back)
-            confirm(L"Stop installing?", L"The installation stops now. Next time it resumes from the step it was on.",
-                    stop_installer);
+            confirm(tr(Text::stop_installing_title), tr(Text::stop_installing_text), stop_installer);
         break;
     case Mode::Message:
         if (k == Key::Select || k == Key::Back) close_dialog();

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+struct Setting;
+
 extern std::wstring g_msg_title;
 extern std::wstring g_msg_text;
 extern std::function<void()> g_confirm_yes;
@@ -28,5 +30,11 @@ void close_dialog();
 int32_t clamped_step(int32_t index, int delta, size_t count);
 // Opens the choice picker of g_settings[index] on the choice that counts now.
 void open_choice(int index);
+// The picker's index of the language's setting (g_language_setting), beside g_settings'.
+constexpr int32_t kLanguageChoice = -1;
+// Opens the picker of the launcher's language.
+void open_language_choice();
+// The setting the picker is open on; null for an index that names none.
+const Setting* choice_setting();
 // Stores the picker's highlighted choice (Select in the picker).
 void store_choice();

@@ -79,7 +79,8 @@ static void choose(int32_t row)
     std::wstring path = row < package_rows(g_browser) ? g_browser.rows[row].path : std::wstring();
     close_browser();
     if (!kind) return;
-    if (row >= package_rows(g_browser)) path = pick_file(g_hwnd, kind->title, kind->filter_name, kind->filter_pattern);
+    if (row >= package_rows(g_browser))
+        path = pick_file(g_hwnd, tr(kind->title).c_str(), tr(kind->filter_name).c_str(), kind->filter_pattern);
     if (!path.empty()) kind->use(path);
 }
 

@@ -3,13 +3,14 @@
 #pragma once
 #include "install/package_search.h"
 #include "menu/model.h"
+#include "texts/texts.h"
 #include <string>
 #include <vector>
 
 // What one browser looks for and what choosing a file does.
 struct PackageKind {
-    const wchar_t* title;           // the browser's title, and the system dialog's
-    const wchar_t* filter_name;     // the system dialog's file type
+    Text title;                     // the browser's title, and the system dialog's
+    Text filter_name;               // the system dialog's file type
     const wchar_t* filter_pattern;  // its pattern, also the file names the search lists
     std::wstring (*chosen)();       // the path stored now; null when nothing is kept
     void (*use)(const std::wstring& path);
@@ -29,10 +30,6 @@ struct PackageBrowser {
 extern PackageBrowser g_browser;
 
 constexpr int kBrowserRowsInView = 8;
-constexpr const wchar_t* kOtherLocation = L"Other location\u2026";
-constexpr const wchar_t* kLookingText = L"Looking for packages\u2026";
-constexpr const wchar_t* kNothingFoundText =
-    L"No packages found in Downloads, Desktop or Documents. Copy the .pkg there, or choose Other location\u2026";
 
 // Opens the browser and starts its search; the first frame after shows it.
 void open_package_browser(const PackageKind& kind);

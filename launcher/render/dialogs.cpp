@@ -4,6 +4,7 @@
 #include "menu/mouse.h"
 #include "menu/navigation.h"
 #include "settings/settings.h"
+#include "texts/texts.h"
 #include <algorithm>
 
 void draw_dialog(bool yes_no)
@@ -15,18 +16,18 @@ void draw_dialog(bool yes_no)
     draw_text(kDialogTitlePlace, g_msg_title, white(1), 0, d.top);
     draw_text_in(kDialogTextPlace, {text.x0, d.text_top, text.x1, d.text_bottom}, g_msg_text, white(0.88f));
     if (yes_no) {
-        draw_button(button_box(d.bottom, 0), kButtonLabelPlace, L"Enter / A  Yes", Target::Yes);
-        draw_button(button_box(d.bottom, 1), kButtonLabelPlace, L"Esc / B  No", Target::No);
+        draw_button(button_box(d.bottom, 0), kButtonLabelPlace, tr(Text::yes_button), Target::Yes);
+        draw_button(button_box(d.bottom, 1), kButtonLabelPlace, tr(Text::no_button), Target::No);
     } else {
-        draw_button(button_box(d.bottom, 0), kButtonLabelPlace, L"Enter / A  OK", Target::Ok);
+        draw_button(button_box(d.bottom, 0), kButtonLabelPlace, tr(Text::ok_button), Target::Ok);
     }
     add_target(kDialogLeft, d.top, kDialogRight, d.bottom, Target::Panel);
 }
 
 void draw_choice_picker()
 {
-    if (g_choice_setting < 0 || g_choice_setting >= (int)g_settings.size()) return;
-    const Setting& s = g_settings[g_choice_setting];
+    if (!choice_setting()) return;
+    const Setting& s = *choice_setting();
     PanelList list;
     list.title = s.label;
     list.count = (int32_t)s.choices.size();
@@ -36,6 +37,6 @@ void draw_choice_picker()
     // the list follows the highlight, wherever the keys, the controller or the mouse moved it
     g_choice_first = scroll_to_show(g_choice_first, g_choice_sel, list.count, list_panel_of(list).visible);
     list.first = g_choice_first;
-    list.hint = kListHint;
+    list.hint = tr(Text::list_hint).c_str();
     draw_list_panel(list);
 }

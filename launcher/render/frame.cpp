@@ -6,12 +6,11 @@
 #include "menu/navigation.h"
 #include "shell/com.h"
 #include "shell/shell.h"
+#include "texts/texts.h"
 #include "update/update.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-static const wchar_t* kMenuHint = L"\u2190 \u2192 \u2191 \u2193  Move      Enter / A  Select      Esc / B  Back";
 
 // --- arithmetic of the frame ---
 
@@ -193,7 +192,7 @@ static void draw_body(float t)
     switch (g_mode) {
     case Mode::Menu:
         draw_menu(t);
-        draw_hint(kMenuHint);
+        draw_hint(tr(Text::menu_hint).c_str());
         break;
     case Mode::Installing:
         draw_install_panel();  // locks g_inst itself

@@ -4,6 +4,7 @@
 #include "render/render.h"
 #include "menu/package_browser.h"
 #include "shell/shell.h"
+#include "texts/texts.h"
 
 constexpr float kLookingHeight = 30;
 constexpr float kNothingHeight = 76;  // three lines of body text
@@ -11,7 +12,7 @@ constexpr float kNothingHeight = 76;  // three lines of body text
 PanelList browser_list(const PackageBrowser& b)
 {
     PanelList list;
-    list.title = b.kind ? b.kind->title : L"";
+    list.title = b.kind ? tr(b.kind->title) : std::wstring();
     list.count = (int32_t)b.rows.size();
     list.row = [&b](int32_t i) {
         const FoundPackage& p = b.rows[i];
@@ -21,11 +22,11 @@ PanelList browser_list(const PackageBrowser& b)
     list.sel = b.sel;
     list.first = b.first;
     list.most = kBrowserRowsInView;
-    if (b.searching) list.status = kLookingText;
-    else if (b.rows.empty()) list.status = kNothingFoundText;
+    if (b.searching) list.status = tr(Text::looking_for_packages);
+    else if (b.rows.empty()) list.status = tr(Text::no_packages_found);
     list.status_h = b.searching ? kLookingHeight : kNothingHeight;
-    list.apart.title = kOtherLocation;
-    list.hint = kListHint;
+    list.apart.title = tr(Text::other_location);
+    list.hint = tr(Text::list_hint).c_str();
     return list;
 }
 

@@ -6,6 +6,7 @@
 #include "shell/log.h"
 #include "shell/pacing.h"
 #include "update/moves.h"
+#include "texts/texts.h"
 #include <cwchar>
 
 static bool has_switch(const wchar_t* command_line, const wchar_t* name)
@@ -85,7 +86,7 @@ void restart_after_update(const std::wstring& exe)
         return;
     }
     // the mutex stays released for the rest of this run
-    message(L"Updated", L"The new version is installed. Open the launcher again to use it.");
+    message(tr(Text::updated_title), tr(Text::updated_text));
 }
 
 void shut_down()

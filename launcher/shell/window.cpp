@@ -8,6 +8,7 @@
 #include "menu/mouse.h"
 #include "menu/navigation.h"
 #include "render/render.h"
+#include "texts/texts.h"
 #include "update/update.h"
 #include "update/download.h"
 #include <dwmapi.h>
@@ -21,10 +22,6 @@ static const struct { WPARAM vk; Key key; } kKeyMap[] = {
     {VK_ESCAPE, Key::Back},   {VK_BACK, Key::Back},
 };
 // clang-format on
-
-static const wchar_t* kStopText = L"The installation stops now. Next time it resumes from the step it was on.";
-static const wchar_t* kQuitUpdateText =
-    L"The update is being applied. Quitting now leaves the release half-updated; the next update repairs it.";
 
 void register_window_class(HINSTANCE instance)
 {
@@ -87,7 +84,7 @@ void come_back_from_game()
 
 void ask_stop_and_quit()
 {
-    confirm(L"Stop installing and quit?", kStopText, [] {
+    confirm(tr(Text::stop_and_quit_title), tr(Text::stop_installing_text), [] {
         stop_installer();
         DestroyWindow(g_hwnd);
     });
@@ -97,7 +94,8 @@ void ask_before_closing()
 {
     if (g_mode == Mode::Installing) ask_stop_and_quit();
     // the copy cannot be stopped halfway: quitting leaves whatever it has not yet replaced
-    else if (update_applying()) confirm(L"Quit during the update?", kQuitUpdateText, [] { DestroyWindow(g_hwnd); });
+    else if (update_applying())
+        confirm(tr(Text::quit_update_title), tr(Text::quit_update_text), [] { DestroyWindow(g_hwnd); });
     else if (download_can_be_stopped()) ask_stop_update(true);
     else DestroyWindow(g_hwnd);
 }

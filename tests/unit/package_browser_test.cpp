@@ -88,19 +88,19 @@ TEST(package_browser_rows, a_row_reads_its_folder_and_size)
 TEST(package_browser_rows, the_browser_is_a_list_of_eight_rows_in_view_with_its_status_and_other_location_apart)
 {
     PackageBrowser b;
-    static const PackageKind kind = {L"Choose", L"PS3 package", L"*.pkg", nullptr, nullptr};
+    static const PackageKind kind = {Text::game_package_browser, Text::game_package_filter, L"*.pkg", nullptr, nullptr};
     b.kind = &kind;
     b.searching = true;
     PanelList l = browser_list(b);
-    EXPECT_EQ(l.status, kLookingText);
+    EXPECT_EQ(l.status, tr(Text::looking_for_packages));
     EXPECT_EQ(list_panel_of(l).status_top + 30 + kApartGap, list_panel_of(l).apart_top);
-    EXPECT_EQ(l.apart.title, kOtherLocation) << "set apart below the list";
+    EXPECT_EQ(l.apart.title, tr(Text::other_location)) << "set apart below the list";
     EXPECT_EQ(l.most, kBrowserRowsInView);
     EXPECT_TRUE(l.details);
 
     b.searching = false;
     l = browser_list(b);
-    EXPECT_EQ(l.status, kNothingFoundText);
+    EXPECT_EQ(l.status, tr(Text::no_packages_found));
     EXPECT_EQ(list_panel_of(l).status_top + 76 + kApartGap, list_panel_of(l).apart_top) << "three lines of text";
 
     for (int i = 0; i < 20; i++)
@@ -264,7 +264,7 @@ TEST_F(browser, add_dlc_lists_zips_and_packages)
     let_search_end();
     ASSERT_EQ(g_browser.rows.size(), 2u);
     EXPECT_EQ(base_name(g_browser.rows[0].path), L"costumes.zip");
-    EXPECT_EQ(std::wstring(g_browser.kind->title), L"Choose the DLC (its zip with the .pkg)");
+    EXPECT_EQ(tr(g_browser.kind->title), L"Choose the DLC (its zip with the .pkg)");
 }
 
 TEST_F(browser, the_drawn_browser_records_its_rows_then_other_location_then_the_panel)
