@@ -6,29 +6,28 @@
 #include "menu/package_browser.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
+#include "texts/texts.h"
 #include "update/update.h"
 
 // the result texts of a failed run, by the installer's exit code
 struct ExitText {
     uint32_t code;
-    const wchar_t* text;
+    Text text;
 };
 static const ExitText kExitTexts[] = {
-    {1, L"Setting up the game failed."},
-    {3, L"This package isn't the USA PSN release of Duskmarrow (NPUB97531)."},
-    {4,
-     L"A download failed (the PS3 firmware from Sony, or the build tools). Check your internet connection and try again."},
-    {5, L"Building the game failed."},
+    {1, Text::exit_setup_failed},
+    {3, Text::exit_wrong_package},
+    {4, Text::exit_download_failed},
+    {5, Text::exit_build_failed},
 };
-static const wchar_t* kOtherExitText = L"The installation stopped.";
 
 std::wstring failure_text(uint32_t exit_code, const std::wstring& error)
 {
-    std::wstring text = kOtherExitText;
+    std::wstring text = tr(Text::exit_other);
     for (const ExitText& e : kExitTexts)
-        if (e.code == exit_code) text = e.text;
+        if (e.code == exit_code) text = tr(e.text);
     if (!error.empty()) text += L"\n" + error;
-    return text + L"\nThe details are in Logs (install.log).";
+    return text + L"\n" + tr(Text::details_in_logs);
 }
 
 // A run asked for while an earlier one goes on (left running after No to the stop
@@ -45,7 +44,7 @@ static bool back_to_running_installer()
 static bool refuse_while_updating()
 {
     if (!update_running()) return false;
-    message(L"Installation", kUpdateRunningText);
+    message(tr(Text::installation_tab), tr(Text::update_running_text));
     return true;
 }
 
@@ -57,14 +56,13 @@ static void use_dlc(const std::wstring& path)
     if (back_to_running_installer()) return;
     std::wstring error;
     if (start_install(std::wstring(), error, path)) g_mode = Mode::Installing;
-    else message(L"Add DLC", error);
+    else message(tr(Text::add_dlc_item), error);
 }
 
 // the two package browsers: title, the system dialog's file type, what is stored, what a choice does
-static const PackageKind kGamePackage = {L"Choose the game's PSN package (.pkg)", L"PS3 package (*.pkg)", L"*.pkg",
+static const PackageKind kGamePackage = {Text::game_package_browser, Text::game_package_filter, L"*.pkg",
                                          read_package_path, use_game_package};
-static const PackageKind kDlcPackage = {L"Choose the DLC (its zip with the .pkg)", L"DLC (*.zip; *.pkg)",
-                                        L"*.zip;*.pkg", nullptr, use_dlc};
+static const PackageKind kDlcPackage = {Text::dlc_browser, Text::dlc_filter, L"*.zip;*.pkg", nullptr, use_dlc};
 
 void choose_package() { open_package_browser(kGamePackage); }
 
@@ -75,12 +73,12 @@ void do_install()
     std::wstring pkg = read_package_path();
     bool have_pkg = !pkg.empty() && file_exists(pkg);
     if (!game_installed() && !have_pkg) {
-        message(L"Choose the game first", L"Pick your PSN package of Duskmarrow (USA, NPUB97531) under Game package.");
+        message(tr(Text::choose_first_title), tr(Text::choose_first_text));
         return;
     }
     std::wstring error;
     if (start_install(have_pkg ? pkg : std::wstring(), error, std::wstring())) g_mode = Mode::Installing;
-    else message(L"Installation", error);
+    else message(tr(Text::installation_tab), error);
 }
 
 void add_dlc()
@@ -88,8 +86,7 @@ void add_dlc()
     if (refuse_while_updating()) return;
     if (back_to_running_installer()) return;
     if (!game_installed()) {
-        message(L"Install the game first",
-                L"DLC is added to an installed game. Install it under Installation, then add the DLC.");
+        message(tr(Text::install_first_title), tr(Text::install_first_text));
         return;
     }
     open_package_browser(kDlcPackage);
@@ -114,25 +111,24 @@ void poll_install()
         return;
     }
     if (code != 0) {
-        message(L"Installation stopped", failure_text(code, error));
+        message(tr(Text::installation_stopped_title), failure_text(code, error));
         return;
     }
-    select_category(L"Game");
+    select_category(Text::game_tab);
     if (g_cat >= 0 && g_cat < (int32_t)g_cats.size()) g_cats[g_cat].sel = 0;
-    if (g_installing_dlc) message(L"DLC added", L"The DLC is unlocked. It shows in the game the next time it starts.");
-    else message(L"Ready to play", L"The game is installed. Choose Play to start it.");
+    if (g_installing_dlc) message(tr(Text::dlc_added_title), tr(Text::dlc_added_text));
+    else message(tr(Text::ready_title), tr(Text::ready_text));
 }
 
 std::wstring package_value_text()
 {
     std::wstring pkg = read_package_path();
-    return pkg.empty() ? L"Choose your PSN package (.pkg)" : base_name(pkg);
+    return pkg.empty() ? tr(Text::game_package_value_none) : base_name(pkg);
 }
 
 std::wstring install_value_text()
 {
-    return game_installed() ? L"Installed. Choose to build it again from your package"
-                            : L"Builds the game on this PC: about 15 to 30 minutes, once";
+    return tr(game_installed() ? Text::install_value_installed : Text::install_value_new);
 }
 
 void install_action()
@@ -143,5 +139,5 @@ void install_action()
         do_install();
         return;
     }
-    confirm(L"Install again?", L"The game is already installed. Build it again from your package?", do_install);
+    confirm(tr(Text::install_again_title), tr(Text::install_again_text), do_install);
 }

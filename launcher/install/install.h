@@ -33,8 +33,7 @@ extern bool g_installing_dlc;
 extern HANDLE g_reader_done;
 
 // --- runner (install/runner.cpp) ---
-constexpr const wchar_t* kUpdateRunningText = L"An update is being applied. Let it finish first.";
-// Refuses while a run goes or an update runs (error: kUpdateRunningText).
+// Refuses while a run goes or an update runs (error: the update_running_text).
 bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstring& dlc);
 // Ends every process of the installer's job with exit code 1, if a job exists.
 void stop_installer();

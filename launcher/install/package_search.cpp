@@ -4,6 +4,8 @@
 #include "install/install.h"
 #include "shell/amounts.h"
 #include "shell/shell.h"
+#include "texts/numbers.h"
+#include "texts/texts.h"
 #include <windows.h>
 #include <shlobj.h>
 #include <algorithm>
@@ -168,12 +170,10 @@ void sort_newest_first(std::vector<FoundPackage>& packages)
 
 std::wstring size_text(uint64_t bytes)
 {
-    wchar_t buf[64];
     double b = (double)bytes;
     if (b >= 1048576.0) return bytes_text(b);
-    if (b >= 1024.0) swprintf(buf, 64, L"%.0f KB", b / 1024.0);
-    else swprintf(buf, 64, L"%llu bytes", (unsigned long long)bytes);
-    return buf;
+    if (b >= 1024.0) return tr(Text::kilobytes_unit, {{L"n", decimal_text(b / 1024.0, 0)}});
+    return tr_count(Text::bytes_unit, bytes);
 }
 
 // --- where to look ---

@@ -3,6 +3,8 @@
 #include "install/install.h"
 #include "render/render.h"
 #include "shell/amounts.h"
+#include "texts/numbers.h"
+#include "texts/texts.h"
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -11,7 +13,8 @@
 std::wstring step_line(int32_t step, int32_t steps, const std::wstring& name)
 {
     std::wstring text =
-        steps != 0 ? L"Step " + std::to_wstring(step) + L" of " + std::to_wstring(steps) + L": " + name : name;
+        steps != 0 ? tr(Text::step_line, {{L"n", std::to_wstring(step)}, {L"count", std::to_wstring(steps)}, {L"name", name}})
+                   : name;
     if (text.size() > 255) text.resize(255);
     return text;
 }
@@ -28,19 +31,12 @@ float run_fraction(int32_t step, int32_t steps, double done, double total)
 
 float step_fraction(double done, double total) { return clamp01(done / total); }
 
-static std::wstring amount(double units, bool bytes)
-{
-    if (bytes) return bytes_text(units);
-    // room for any finite double in "%.0f" (309 digits)
-    wchar_t buf[320];
-    swprintf(buf, 320, L"%.0f", units);
-    return buf;
-}
+static std::wstring amount(double units, bool bytes) { return bytes ? bytes_text(units) : decimal_text(units, 0); }
 
 std::wstring amounts_text(double done, double total)
 {
     bool bytes = total > 4194304.0;  // the installer counts bytes above 4 MiB
-    return amount(done, bytes) + L" of " + amount(total, bytes);
+    return tr(Text::amounts, {{L"done", amount(done, bytes)}, {L"total", amount(total, bytes)}});
 }
 
 std::wstring estimate_text(double done, double total, uint32_t elapsed_ms)
@@ -56,13 +52,11 @@ std::wstring time_left_text(double seconds)
 {
     // beyond 99 hours the rate says nothing worth showing
     if (!(seconds <= 99 * 3600.0)) return {};
-    wchar_t buf[64];
-    if (seconds >= 90) swprintf(buf, 64, L"about %d minutes left", (int)std::floor(seconds / 60.0 + 0.5));
-    else swprintf(buf, 64, L"under 2 minutes left");
-    return buf;
+    if (seconds >= 90) return tr_count(Text::minutes_left, (uint64_t)std::floor(seconds / 60.0 + 0.5));
+    return tr(Text::under_two_minutes_left);
 }
 
-std::wstring install_panel_title() { return g_installing_dlc ? L"Adding the DLC" : L"Installing Duskmarrow"; }
+std::wstring install_panel_title() { return tr(g_installing_dlc ? Text::adding_dlc_title : Text::installing_title); }
 
 std::wstring log_row(const std::wstring& line)
 {
@@ -79,10 +73,10 @@ void draw_install_panel()
 
     // the bars start right of their labels; the amounts line up with them
     const float x0 = kAmountsPlace.box.x0, x1 = 1050;
-    draw_text(kRunBarLabelPlace, L"Overall", kPanelSecondary);
+    draw_text(kRunBarLabelPlace, tr(Text::overall_bar), kPanelSecondary);
     draw_bar(x0, 278, x1, 288, run_fraction(g_inst.step, g_inst.steps, g_inst.done, g_inst.total));
     if (g_inst.total > 0) {
-        draw_text(kStepBarLabelPlace, L"This step", kPanelSecondary);
+        draw_text(kStepBarLabelPlace, tr(Text::this_step_bar), kPanelSecondary);
         draw_bar(x0, 320, x1, 330, step_fraction(g_inst.done, g_inst.total));
         std::wstring amounts = amounts_text(g_inst.done, g_inst.total) +
                                estimate_text(g_inst.done, g_inst.total, GetTickCount() - g_inst.step_started);
@@ -95,7 +89,5 @@ void draw_install_panel()
         draw_text(kLogLinePlace, log_row(line), white(0.45f), 0, 19.0f * i);
         ++i;
     }
-    draw_text(kInstallHintPlace,
-              L"You can keep using your PC. Esc / B stops the installation; it resumes from the same step next time.",
-              white(0.55f));
+    draw_text(kInstallHintPlace, tr(Text::install_hint), white(0.55f));
 }

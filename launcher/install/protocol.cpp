@@ -1,6 +1,7 @@
 // The installer's output line protocol: "@step", "@progress" and "@error" lines carry its
 // state, every other non-empty line is log text. Applies one line to a progress record.
 #include "install/install.h"
+#include "texts/texts.h"
 #include <cmath>
 #include <cwchar>
 #include <utility>
@@ -86,7 +87,7 @@ void reset_record(InstallRecord& r, uint32_t now)
     r.exit_code = 0;
     r.step = 0;
     r.steps = 0;
-    r.step_name = L"Starting";
+    r.step_name = tr(Text::starting_step);
     r.error.clear();
     r.log.clear();
     r.done = 0;

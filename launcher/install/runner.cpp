@@ -3,6 +3,7 @@
 #include "install/install.h"
 #include "shell/log.h"
 #include "shell/shell.h"
+#include "texts/texts.h"
 #include "update/update.h"
 #include <thread>
 #include <utility>
@@ -64,18 +65,17 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
 {
     // one run at a time: the callers bring the user to the running one instead
     if (installer_running()) {
-        error = L"The installer is already running.";
+        error = tr(Text::installer_running_text);
         return false;
     }
     // nor over a release that an update is rewriting
     if (update_running()) {
-        error = kUpdateRunningText;
+        error = tr(Text::update_running_text);
         return false;
     }
     std::wstring python = find_interpreter();
     if (python.empty()) {
-        error = L"The bundled Python is missing (" + join_path(kPythonFolder, kPythonExe) +
-                L"). Download the release again.";
+        error = tr(Text::python_missing_text, {{L"path", join_path(kPythonFolder, kPythonExe)}});
         return false;
     }
     std::wstring cmd = quote(python) + L" -u " + quote(installer_script(g_root));
@@ -87,7 +87,7 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &sa, 0)) {
         log_error(L"could not make the installer's pipe", GetLastError());
-        error = L"Could not start the installer.";
+        error = tr(Text::installer_not_started_text);
         return false;
     }
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
@@ -106,7 +106,7 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
         log_error(L"could not start the installer: " + cmd, GetLastError());
         CloseHandle(read_end);
         CloseHandle(write_end);
-        error = L"Could not start the installer.";
+        error = tr(Text::installer_not_started_text);
         return false;
     }
     CloseHandle(write_end);

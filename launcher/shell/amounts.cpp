@@ -1,6 +1,7 @@
 // Figures as the panels show them: the filled share of a bar and a byte amount in binary units.
 #include "shell/amounts.h"
-#include <cwchar>
+#include "texts/numbers.h"
+#include "texts/texts.h"
 
 float clamp01(double f)
 {
@@ -10,10 +11,7 @@ float clamp01(double f)
 
 std::wstring megabytes_text(double bytes)
 {
-    // room for any finite double in "%.0f" (309 digits) and its unit
-    wchar_t buf[320];
-    swprintf(buf, 320, L"%.0f MB", bytes / 1048576.0);
-    return buf;
+    return tr(Text::megabytes_unit, {{L"n", decimal_text(bytes / 1048576.0, 0)}});
 }
 
 std::wstring bytes_text(double bytes)
@@ -21,9 +19,7 @@ std::wstring bytes_text(double bytes)
     double mb = bytes / 1048576.0;
     // compared after rounding, so that no amount reads "1024 MB" or "1024.0 GB"
     if (!(mb >= 1023.5)) return megabytes_text(bytes);
-    wchar_t buf[320];
     double gb = mb / 1024.0;
-    if (gb < 1023.95) swprintf(buf, 320, L"%.1f GB", gb);
-    else swprintf(buf, 320, L"%.1f TB", gb / 1024.0);
-    return buf;
+    if (gb < 1023.95) return tr(Text::gigabytes_unit, {{L"n", decimal_text(gb, 1)}});
+    return tr(Text::terabytes_unit, {{L"n", decimal_text(gb / 1024.0, 1)}});
 }

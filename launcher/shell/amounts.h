@@ -1,4 +1,5 @@
-// Figures as the panels show them, for the install and update panels and the package browser.
+// Figures as the panels show them, for the install and update panels and the package browser,
+// in the language in use: "12 MB" in English, "12 Mo" in French, "4,1 ГБ" in Russian.
 #pragma once
 #include <string>
 

@@ -261,7 +261,7 @@ TEST(progress_figures, amounts_are_mebibytes_only_above_four_mib)
 {
     EXPECT_EQ(amounts_text(2097152, 8388608), L"2 MB of 8 MB");
     EXPECT_EQ(amounts_text(125829120, 536870912), L"120 MB of 512 MB");
-    EXPECT_EQ(amounts_text(4194304, 4194304), L"4194304 of 4194304");
+    EXPECT_EQ(amounts_text(4194304, 4194304), L"4,194,304 of 4,194,304") << "a count grouped as the language writes it";
     EXPECT_EQ(amounts_text(12, 40), L"12 of 40");
     EXPECT_EQ(amounts_text(2.6, 40), L"3 of 40");
 }
