@@ -11,22 +11,11 @@
 #include "update/zip.h"
 #include "shell/log.h"
 #include "shell/shell.h"
+#include "texts/texts.h"
 #include <windows.h>
 #include <winhttp.h>
 #include <cwchar>
 #include <thread>
-
-static const wchar_t* const kNotRelease = L"The downloaded package is not a DuskCellforge release.";
-static const wchar_t* const kNotReplaced = L"%d files could not be replaced. Close the game and try again.";
-static const wchar_t* const kChangedAfter =
-    L"The update was undone: %ls was missing or changed right after it was put in place. Security software may have "
-    L"removed it; check its quarantine, then try again.";
-static const wchar_t* const kSavesLeft =
-    L"Your saves changed during the update, so they were left as they are. Try again.";
-static const wchar_t* const kBackupBack = L"Your saves changed during the update, so the backup was put back. Try "
-                                          L"again. Your newer saves are kept in save-backups.";
-static const wchar_t* const kLastNotFinished =
-    L"The last update is not finished yet. Close the launcher, open it again, then try again.";
 
 // the end of the name of a backup being made: a folder named like a backup is a whole one
 static const wchar_t* const kIncomplete = L"_incomplete";
@@ -141,19 +130,9 @@ static bool fail(std::wstring& error, std::wstring text, Package package)
     return false;
 }
 
-static std::wstring formatted(const wchar_t* text, const std::wstring& value)
-{
-    wchar_t buf[1024];
-    swprintf(buf, 1024, text, value.c_str());
-    return buf;
-}
+static std::wstring changed_after_text(const std::wstring& file) { return tr(Text::changed_after_text, {{L"file", file}}); }
 
-static std::wstring not_replaced_text(int count)
-{
-    wchar_t buf[256];
-    swprintf(buf, 256, kNotReplaced, count);
-    return buf;
-}
+static std::wstring not_replaced_text(int count) { return tr_count(Text::not_replaced_text, (uint64_t)count); }
 
 // --- the package ---
 
@@ -210,8 +189,7 @@ static bool back_up_saves(const std::wstring& tag, std::wstring& backup, uint64_
         remove_folder(work);
         log_error(L"update: the backup of the saves failed (" + std::to_wstring(failures) + L" files not copied)",
                   code);
-        error = is_disk_full(code) ? ran_out_of_room(needed, L"backing up the saves")
-                                   : L"Your saves could not be backed up, so nothing was changed.";
+        error = is_disk_full(code) ? ran_out_of_room(needed, L"backing up the saves") : tr(Text::backup_failed_text);
         return false;
     }
     step_taken(backup);
@@ -298,7 +276,7 @@ static std::wstring commit_failure_text(const Journal& j, const StepFailure& f, 
     std::wstring unpacked = in_update_folder(kUnpackedFolder) + L"\\";
     if ((f.code == ERROR_FILE_NOT_FOUND || f.code == ERROR_PATH_NOT_FOUND) && s.from.rfind(unpacked, 0) == 0) {
         std::wstring inner = s.from.substr(unpacked.size());
-        return formatted(kChangedAfter, inner.substr(inner.find(L'\\') + 1));
+        return changed_after_text(inner.substr(inner.find(L'\\') + 1));
     }
     // the files of the game folder that something holds open, counted now that all is back
     int held = 0;
@@ -374,7 +352,7 @@ static bool put_back_the_backup(const std::wstring& backup, std::wstring& error)
     uint32_t code = 0;
     if (copy_over(backup, staged, {}, 0, &code) > 0 || tree_hash(staged, L"") != tree_hash(backup, L"")) {
         log_error(L"update: the backup could not be copied to be put back", code);
-        return fail(error, kSavesLeft, Package::keep);
+        return fail(error, tr(Text::saves_left_text), Package::keep);
     }
     std::wstring aside =
         unused_name(join_path(release_path(kSaveBackupsFolder), local_time_text() + L"_changed_during_update"));
@@ -384,13 +362,13 @@ static bool put_back_the_backup(const std::wstring& backup, std::wstring& error)
     move(j, in_update_folder(kStagedSaves), kSavesFolder);
     j.remove = {in_update_folder(kStagedSaves)};
     StepFailure f;
-    if (!run_plan(j, f)) return fail(error, kSavesLeft, Package::keep);
+    if (!run_plan(j, f)) return fail(error, tr(Text::saves_left_text), Package::keep);
     if (!finish_plan(j)) {
         undo_plan(j);
-        return fail(error, kSavesLeft, Package::keep);
+        return fail(error, tr(Text::saves_left_text), Package::keep);
     }
     log_line(L"update: the saves written during the update are kept in " + aside);
-    return fail(error, kBackupBack, Package::keep);
+    return fail(error, tr(Text::backup_put_back_text), Package::keep);
 }
 
 // --- the whole apply ---
@@ -401,16 +379,15 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     std::wstring launcher = base_name(exe), gamedata = release_path(kSavesFolder);
     if (file_exists(journal_path())) {
         log_line(L"update: a change is still under way (" + journal_path() + L"); refused");
-        return fail(error, kLastNotFinished, Package::keep);
+        return fail(error, tr(Text::last_not_finished_text), Package::keep);
     }
 
     // --- checks of the package, before anything is unpacked ---
     if (!package_matches_digest(package, digest))
-        return fail(error, L"The downloaded package is damaged (its checksum does not match). Try again.",
-                    Package::drop);
+        return fail(error, tr(Text::damaged_package_text), Package::drop);
     std::vector<ZipEntry> entries;
     if (!read_package_directory(package, entries))
-        return fail(error, L"The downloaded package could not be unpacked.", Package::drop);
+        return fail(error, tr(Text::not_unpacked_text), Package::drop);
 
     // --- room for the unpacked release, a copy of the saves and the old launcher, and the spare ---
     uint64_t saves = dir_exists(gamedata) ? tree_bytes(gamedata) : 0;
@@ -421,20 +398,20 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     uint64_t needed = unpacked_bytes(entries) + saves + old_launcher + kSpareBytes;
     if (!room_for(needed, L"unpacking", error)) return fail(error, error, Package::keep);
 
-    post_status(L"Unpacking", true);
+    post_status(tr(Text::unpacking_status), true);
     ULONGLONG t0 = GetTickCount64();
     CreateDirectoryW(unpacked.c_str(), nullptr);
     uint32_t code = 0;
     if (!unpack_zip(package, unpacked, &code)) {
         log_error(L"update: unpacking failed", code);
         if (is_disk_full(code)) return fail(error, ran_out_of_room(needed, L"unpacking"), Package::keep);
-        return fail(error, L"The downloaded package could not be unpacked.", Package::drop);
+        return fail(error, tr(Text::not_unpacked_text), Package::drop);
     }
     log_line(L"update: unpacked " + std::to_wstring(entries.size()) + L" entries, " +
              std::to_wstring(unpacked_bytes(entries)) + L" bytes, in " + std::to_wstring(GetTickCount64() - t0) +
              L" ms");
     std::wstring top;
-    if (!find_release(unpacked, top)) return fail(error, kNotRelease, Package::drop);
+    if (!find_release(unpacked, top)) return fail(error, tr(Text::not_a_release_text), Package::drop);
     PlanInput in{relative(join_path(unpacked, top)), launcher};
     const ZipEntry* new_launcher = nullptr;
     for (const ZipEntry& e : entries) {
@@ -444,13 +421,13 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     }
     if (new_launcher && !file_exists(join_path(join_path(unpacked, top), launcher))) new_launcher = nullptr;
 
-    post_status(L"Backing up your saves");
+    post_status(tr(Text::backing_up_status));
     std::wstring backup;
     uint64_t before = 0;
     if (dir_exists(gamedata) && !back_up_saves(tag, backup, before, needed, error))
         return fail(error, error, Package::keep);
 
-    post_status(L"Copying the new version");
+    post_status(tr(Text::copying_status));
     // the running launcher is copied into the previous release; its own name it keeps
     std::wstring previous = join_path(folder, kStagedPrevious);
     remove_folder(previous);
@@ -476,7 +453,7 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     std::wstring bad;
     if (!installed_as_packaged(entries, top, launcher, bad)) {
         undo_plan(j);
-        return fail(error, formatted(kChangedAfter, bad), Package::keep);
+        return fail(error, changed_after_text(bad), Package::keep);
     }
     if (!backup.empty() && tree_hash(gamedata, L"") != before) {
         log_line(L"update: the saves changed while the release went in; undoing it");
@@ -530,14 +507,15 @@ static void post_stopped()
 static void update_thread(std::wstring url, std::wstring tag, std::wstring digest)
 {
     prepare_download_folder(url);
-    post_status(L"Downloading " + tag);
+    std::wstring downloading = tr(Text::downloading_status, {{L"tag", tag}});
+    post_status(downloading);
 
     std::wstring host, path, error;
     if (!split_url(url, host, path)) {
-        update_fail(L"The release has no Windows package.");
+        update_fail(tr(Text::no_package_in_release_text));
         return;
     }
-    DownloadEnd end = download_package(host, path, url, L"Downloading " + tag, error);
+    DownloadEnd end = download_package(host, path, url, downloading, error);
     if (end == DownloadEnd::stopped) {
         post_stopped();
         return;
@@ -565,7 +543,7 @@ static void update_thread(std::wstring url, std::wstring tag, std::wstring diges
     g_upd.running = false;
     g_upd.finished = true;
     g_upd.ok = true;
-    g_upd.status = L"applied";
+    g_upd.status = kAppliedStatus;
 }
 
 void start_update_thread(const std::wstring& url, const std::wstring& tag, const std::wstring& digest)

@@ -8,12 +8,10 @@
 #include "update/update.h"
 #include "menu/navigation.h"
 #include "shell/shell.h"
+#include "texts/texts.h"
 #include <windows.h>
 #include <algorithm>
 
-static const wchar_t* const kStopTitle = L"Stop the update?";
-static const wchar_t* const kStopText =
-    L"Nothing has changed yet. The part already downloaded is kept, and the next update goes on from there.";
 static const uint64_t kRecordEveryMs = 1000;
 
 std::wstring download_part() { return join_path(update_folder(), kUpdatePackage); }
@@ -149,7 +147,7 @@ static Try one_try(Download& d, const std::wstring& host, const std::wstring& pa
         }
         switch (verdict) {
         case RangeAnswer::refuse:
-            error = L"The update server answered " + std::to_wstring(a.status) + L".";
+            error = tr(Text::server_answered_text, {{L"status", std::to_wstring(a.status)}});
             return false;
         case RangeAnswer::refetch:
             refetch = true;
@@ -176,7 +174,7 @@ static Try one_try(Download& d, const std::wstring& host, const std::wstring& pa
             break;
         }
         if (out == INVALID_HANDLE_VALUE) {
-            error = L"Could not write the download.";
+            error = tr(Text::not_written_text);
             return false;
         }
         record(d);
@@ -186,7 +184,7 @@ static Try one_try(Download& d, const std::wstring& host, const std::wstring& pa
     call.on_bytes = [&](const char* data, size_t n) {
         DWORD wrote = 0;
         if (!WriteFile(out, data, (DWORD)n, &wrote, nullptr) || wrote != n) {
-            error = L"Could not write the download.";
+            error = tr(Text::not_written_text);
             return false;
         }
         d.held += n;
@@ -204,7 +202,7 @@ static Try one_try(Download& d, const std::wstring& host, const std::wstring& pa
     if (end == HttpEnd::stopped) return Try::stopped;
     if (!error.empty()) return Try::failed;
     if (end == HttpEnd::no_session) {
-        error = L"No internet access.";
+        error = tr(Text::no_internet_text);
         return Try::failed;
     }
     if (refetch) return Try::refetch;
@@ -270,8 +268,7 @@ DownloadEnd download_package(const std::wstring& host, const std::wstring& path,
             break;
         }
         if (retry == kRetries) {
-            error =
-                answered ? L"The download was cut short." : L"Could not reach GitHub. Check your internet connection.";
+            error = tr(answered ? Text::cut_short_text : Text::unreachable_text);
             return DownloadEnd::failed;
         }
         retry++;
@@ -302,7 +299,7 @@ static bool stop_download()
 void ask_stop_update(bool then_quit)
 {
     if (!download_can_be_stopped()) return;
-    confirm(kStopTitle, kStopText, [then_quit] {
+    confirm(tr(Text::stop_update_title), tr(Text::stop_update_text), [then_quit] {
         bool stopped = stop_download();
         if (then_quit && stopped) DestroyWindow(g_hwnd);
         // closing the question put the panel back while the thread still winds down
@@ -313,5 +310,5 @@ void ask_stop_update(bool then_quit)
 
 void drop_stale_stop_question()
 {
-    if (g_mode == Mode::Confirm && g_msg_title == kStopTitle && !download_can_be_stopped()) g_mode = Mode::Menu;
+    if (g_mode == Mode::Confirm && g_msg_title == tr(Text::stop_update_title) && !download_can_be_stopped()) g_mode = Mode::Menu;
 }

@@ -5,6 +5,7 @@
 // call's own closes the request when a bound passes or the caller asks to stop.
 #include "update/http.h"
 #include "update/update.h"
+#include "texts/texts.h"
 #include <windows.h>
 #include <winhttp.h>
 #include <chrono>
@@ -14,8 +15,6 @@
 #include <thread>
 #include <vector>
 
-static const wchar_t* const kNoNet = L"No internet access.";
-static const wchar_t* const kUnreachable = L"Could not reach GitHub. Check your internet connection.";
 static const wchar_t* const kAccept = L"Accept: application/vnd.github+json\r\n";
 
 // --- bounds ---
@@ -243,14 +242,14 @@ std::string http_get(const std::wstring& host, const std::wstring& path, std::ws
     call.on_answer = [&](const HttpAnswer& a) {
         length = a.length;
         if (a.status != 200) {
-            error = L"The update server answered " + std::to_wstring(a.status) + L".";
+            error = tr(Text::server_answered_text, {{L"status", std::to_wstring(a.status)}});
             return false;
         }
         status_ok = true;
         if (file.empty()) return true;
         out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (out != INVALID_HANDLE_VALUE) return true;
-        error = L"Could not write the download.";
+        error = tr(Text::not_written_text);
         return false;
     };
     call.on_bytes = [&](const char* data, size_t n) {
@@ -273,16 +272,16 @@ std::string http_get(const std::wstring& host, const std::wstring& path, std::ws
     HttpEnd end = http_request(host, path, call, answer);
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (end == HttpEnd::no_session) {
-        error = kNoNet;
+        error = tr(Text::no_internet_text);
         return body;
     }
     if (!status_ok) {
         // no answer, or one that was refused above with its own message
-        if (error.empty()) error = kUnreachable;
+        if (error.empty()) error = tr(Text::unreachable_text);
         return body;
     }
-    if (length != 0 && total < (double)length && error.empty()) error = L"The download was cut short.";
+    if (length != 0 && total < (double)length && error.empty()) error = tr(Text::cut_short_text);
     // a bound that passed in a body of unknown length still ends the request as a failure
-    if (end == HttpEnd::timed_out && error.empty()) error = kUnreachable;
+    if (end == HttpEnd::timed_out && error.empty()) error = tr(Text::unreachable_text);
     return body;
 }

@@ -4,18 +4,17 @@
 #include "render/render.h"
 #include "install/install.h"
 #include "shell/amounts.h"
+#include "texts/numbers.h"
+#include "texts/texts.h"
 #include "update/download.h"
-#include <cstdio>
 
 float download_fraction(double done, double total) { return clamp01(done / total); }
 
 std::wstring download_amounts(double done, double total, double rate)
 {
-    std::wstring text = bytes_text(done) + L" of " + bytes_text(total);
+    std::wstring text = tr(Text::amounts, {{L"done", bytes_text(done)}, {L"total", bytes_text(total)}});
     if (!(rate > 0)) return text;
-    wchar_t r[64];
-    swprintf(r, 64, L" \u00b7 %.1f MB/s", rate / 1048576);
-    text += r;
+    text += L" \u00b7 " + tr(Text::rate_unit, {{L"n", decimal_text(rate / 1048576, 1)}});
     std::wstring left = total > done ? time_left_text((total - done) / rate) : std::wstring();
     if (!left.empty()) text += L" \u00b7 " + left;
     return text;
@@ -27,7 +26,7 @@ void draw_update_panel()
     // what needs no figure of the record is drawn before its lock, which the worker waits for
     dim(kDialogDim);
     draw_panel(kDialogLeft, top, kDialogRight, bottom);
-    draw_text(kDialogTitlePlace, L"Update", white(1), 0, top);
+    draw_text(kDialogTitlePlace, tr(Text::update_title), white(1), 0, top);
     bool can_stop = download_can_be_stopped();  // it takes the lock itself
     std::lock_guard<std::mutex> lock(g_upd.mutex);
     draw_text(kUpdateStatusPlace, g_upd.status, kPanelText, 0, top);
@@ -39,8 +38,8 @@ void draw_update_panel()
                   top);
     }
     if (can_stop)
-        draw_button(button_box(bottom, 0, kWideButtonWidth), kWideButtonLabelPlace, L"Esc / B  Stop the update",
+        draw_button(button_box(bottom, 0, kWideButtonWidth), kWideButtonLabelPlace, tr(Text::stop_update_button),
                     Target::Stop);
-    else draw_text(kPanelHintPlace, L"Please wait", kDialogHint, 0, bottom);
+    else draw_text(kPanelHintPlace, tr(Text::please_wait), kDialogHint, 0, bottom);
     add_target(kDialogLeft, top, kDialogRight, bottom, Target::Panel);
 }

@@ -6,6 +6,7 @@
 #include "install/install.h"
 #include "menu/navigation.h"
 #include "shell/shell.h"
+#include "texts/texts.h"
 #include <cwchar>
 #include <thread>
 
@@ -43,7 +44,7 @@ std::wstring version_text_of(const std::wstring& file)
 
 std::wstring check_value_text()
 {
-    return L"Installed: " + version_text() + L". Your saves, settings and DLC are kept.";
+    return tr(Text::check_updates_value, {{L"version", version_text()}});
 }
 
 // --- the check ---
@@ -66,14 +67,14 @@ static void check_thread()
     g_upd.digest = widen(r.digest);
     g_upd.notes = widen(r.notes);
     g_upd.ok = !r.tag.empty();
-    if (r.tag.empty()) g_upd.error = L"GitHub did not say which version is the latest.";
+    if (r.tag.empty()) g_upd.error = tr(Text::no_tag_text);
 }
 
 // An update rewrites the release folder the installer is working in: not while it runs.
 static bool refuse_while_installing()
 {
     if (!installer_running()) return false;
-    message(L"Update", L"The installation is still running. Let it finish, or stop it, before updating.");
+    message(tr(Text::update_title), tr(Text::installation_running_text));
     return true;
 }
 
@@ -102,7 +103,7 @@ void check_for_updates()
         if (g_upd.running) return;
         forget_update_results(g_upd);
         g_upd.running = true;
-        g_upd.status = L"Checking for updates";
+        g_upd.status = tr(Text::checking_for_updates);
     }
     g_mode = Mode::Updating;
     std::thread(check_thread).detach();
@@ -189,30 +190,27 @@ void poll_update()
     g_mode = Mode::Menu;
 
     if (!ok) {
-        message(L"Update", error.empty() ? L"The update could not be completed." : error);
+        message(tr(Text::update_title), error.empty() ? tr(Text::update_incomplete_text) : error);
         return;
     }
-    if (status == L"applied") {
+    if (status == kAppliedStatus) {
         g_update_then_restart = true;
         std::wstring start_error;
         if (start_install(L"", start_error, L"")) {
             g_mode = Mode::Installing;
         } else {
             g_update_then_restart = false;
-            message(L"Update", start_error);
+            message(tr(Text::update_title), start_error);
         }
         return;
     }
     std::wstring installed = version_text();
     if (version_number(latest) <= version_number(installed)) {
-        message(L"No update", L"You have the latest version (" + installed + L").");
+        message(tr(Text::no_update_title), tr(Text::latest_version_text, {{L"version", installed}}));
     } else if (url.empty()) {
-        message(L"Update", L"Version " + latest + L" is out, but it has no Windows package yet.");
+        message(tr(Text::update_title), tr(Text::no_windows_package_yet, {{L"tag", latest}}));
     } else {
-        confirm(L"Update to " + latest + L"?",
-                L"You have " + installed +
-                    L". Your saves, settings and DLC are kept, and a copy of your saves is made first. The game is "
-                    L"then rebuilt where it changed, which takes a few minutes.",
+        confirm(tr(Text::offer_title, {{L"tag", latest}}), tr(Text::offer_text, {{L"version", installed}}),
                 [] { apply_update(); });
     }
 }

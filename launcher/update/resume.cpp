@@ -1,6 +1,7 @@
 // Resuming the package download: the range answer's check, the record beside the part,
 // the retry schedule and the rate meter. No Windows here.
 #include "update/resume.h"
+#include "texts/texts.h"
 #include <algorithm>
 #include <cwchar>
 
@@ -122,10 +123,10 @@ uint32_t retry_wait_ms(int n, uint32_t first_ms)
 
 std::wstring retry_status(uint32_t ms_left, int n)
 {
-    wchar_t buf[96];
     unsigned seconds = (ms_left + 999) / 1000;
-    swprintf(buf, 96, L"Connection lost. Trying again in %u s (%d of %d)\u2026", seconds, n, kRetries);
-    return buf;
+    return tr(Text::retry_status, {{L"n", std::to_wstring(seconds)},
+                                   {L"try", std::to_wstring(n)},
+                                   {L"tries", std::to_wstring(kRetries)}});
 }
 
 // --- rate ---

@@ -3,12 +3,11 @@
 #include "update/apply.h"
 #include "shell/log.h"
 #include "shell/shell.h"
+#include "texts/numbers.h"
+#include "texts/texts.h"
 #include <windows.h>
 #include <cmath>
 #include <cwchar>
-
-static const wchar_t* const kNoRoomText = L"There is not enough free space on drive %ls for this update. It needs %ls "
-                                          L"and %ls is free. Make room and try again.";
 
 uint64_t free_space_of(const std::wstring& folder)
 {
@@ -36,19 +35,15 @@ static std::wstring amount_text(uint64_t bytes, bool in_gigabytes, bool up)
     // tenths of a gigabyte, or megabytes
     double n = (double)bytes / (in_gigabytes ? 1073741824.0 / 10 : 1048576.0);
     double whole = up ? std::ceil(n) : std::floor(n);
-    wchar_t buf[64];
-    if (in_gigabytes) swprintf(buf, 64, L"%.1f GB", whole / 10);
-    else swprintf(buf, 64, L"%.0f MB", whole);
-    return buf;
+    if (in_gigabytes) return tr(Text::gigabytes_unit, {{L"n", decimal_text(whole / 10, 1)}});
+    return tr(Text::megabytes_unit, {{L"n", decimal_text(whole, 0)}});
 }
 
 std::wstring no_room_text(const std::wstring& drive, uint64_t needed, uint64_t free)
 {
     bool gigabytes = needed >= (1ull << 30);
     std::wstring need = amount_text(needed, gigabytes, true), have = amount_text(free, gigabytes, false);
-    wchar_t buf[512];
-    swprintf(buf, 512, kNoRoomText, drive.c_str(), need.c_str(), have.c_str());
-    return buf;
+    return tr(Text::no_room_text, {{L"drive", drive}, {L"needed", need}, {L"free", have}});
 }
 
 bool is_disk_full(uint32_t code) { return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL; }

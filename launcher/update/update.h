@@ -32,6 +32,8 @@ extern UpdateState g_upd;
 
 constexpr const wchar_t* kUpdateHost = DUSK_UPDATE_HOST;
 constexpr const wchar_t* kUpdatePath = L"/repos/jvarden/DuskCellforge/releases/latest";
+// The status of a posted success of the update thread; never shown.
+constexpr const wchar_t* kAppliedStatus = L"applied";
 
 // --- http (update/http.cpp) ---
 std::string http_get(const std::wstring& host, const std::wstring& path, std::wstring& error, const std::wstring& file,
