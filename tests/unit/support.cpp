@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "shell/gamepad.h"
 #include "shell/shell.h"
+#include "texts/texts.h"
 #include "update/apply.h"
 #include "update/moves.h"
 #include "update/download.h"
@@ -98,10 +99,10 @@ void use_root(const std::wstring& dir)
     g_ini = dir + L"\\launcher.ini";
 }
 
-std::wstring build_dir()
+static std::wstring folder_of_variable(const wchar_t* name)
 {
     wchar_t buf[4096];
-    DWORD n = GetEnvironmentVariableW(L"DUSK_BUILD", buf, 4096);
+    DWORD n = GetEnvironmentVariableW(name, buf, 4096);
     if (n == 0 || n >= 4096) return L"";
     std::wstring unix_path = buf;
     // Wine maps the Linux root to drive Z:
@@ -109,6 +110,9 @@ std::wstring build_dir()
         if (c == L'/') c = L'\\';
     return L"Z:" + unix_path;
 }
+
+std::wstring build_dir() { return folder_of_variable(L"DUSK_BUILD"); }
+std::wstring source_dir() { return folder_of_variable(L"DUSK_SOURCE"); }
 
 std::string narrow(const std::wstring& w)
 {
@@ -170,6 +174,12 @@ void reset_launcher_state()
     g_browser = PackageBrowser();
     g_root.clear();
     g_ini.clear();
+    // English, whatever the machine's language, and the settings and formats with it
+    if (&current_language() != &english()) {
+        use_language(english());
+        build_settings();
+        use_text_locale();
+    }
     // the seams
     g_after_step = nullptr;
     g_cut_after_step = 0;

@@ -39,12 +39,15 @@ std::vector<std::string> lines_of(const std::string& text);
 void use_root(const std::wstring& dir);
 // A folder of the build tree (DUSK_BUILD) as a Windows path, e.g. L"tools".
 std::wstring build_dir();
+// The source tree (DUSK_SOURCE) the same way.
+std::wstring source_dir();
 std::string narrow(const std::wstring& w);
 
 // Puts the launcher's globals back as a fresh start has them: the screen mode, the menu and
 // its boxes, the dialogs and the picker, the overlay flags, the install and update records,
-// the package browser, the game folder, and every seam a test may point elsewhere. Every
-// fixture's SetUp calls it first. The settings table stays: it is built from constants.
+// the package browser, the game folder, the language (English) and every seam a test may
+// point elsewhere. Every fixture's SetUp calls it first. The settings table stays: it is
+// built from constants (again in English, when a test chose another language).
 void reset_launcher_state();
 // The launcher's start as far as its menu: a fresh state (reset_launcher_state), the game
 // folder at root, the settings and the catalogue built.
