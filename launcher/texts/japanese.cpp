@@ -83,7 +83,7 @@ static const Translation kTexts[] = {
     {Text::all_files_filter,             L"すべてのファイル"},
     {Text::other_location,               L"別の場所\u2026"},
     {Text::looking_for_packages,         L"パッケージを探しています\u2026"},
-    {Text::no_packages_found,            L"ダウンロード、デスクトップ、ドキュメントにパッケージが見つかりません。そこに.pkgをコピーするか、「別の場所\u2026」を選んでください。"},
+    {Text::no_packages_found,            L"ダウンロード、デスクトップ、ドキュメントに.pkgがありません。そこにコピーするか「別の場所\u2026」を選んでください。"},
     {Text::choose_first_title,           L"先にゲームを選んでください"},
     {Text::choose_first_text,            L"「ゲームパッケージ」で、DuskmarrowのPSNパッケージ（北米版、NPUB97531）を選んでください。"},
     {Text::install_first_title,          L"先にゲームをインストールしてください"},
