@@ -5,7 +5,7 @@
 set -eu
 packages=${*:-"cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64 libz-mingw-w64-dev googletest
   wine wine64 xvfb xauth imagemagick xdotool fonts-dejavu-core fonts-noto-cjk python3 openssl
-  tesseract-ocr tesseract-ocr-jpn tesseract-ocr-rus
+  tesseract-ocr tesseract-ocr-jpn tesseract-ocr-rus locales-all
   ca-certificates curl"}
 missing=""
 for p in $packages; do

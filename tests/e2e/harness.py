@@ -32,6 +32,11 @@ WINDOW_TITLE = "Duskmarrow - Cellforge"
 # loaded machine one read of a screenshot took minutes
 os.environ.setdefault("OMP_THREAD_LIMIT", "1")
 ENV = environment(os.environ.get("WINEPREFIX", BUILD / "wineprefix"))
+# the launcher speaks Windows' language, which Wine takes from these: English for every test
+# that does not ask for another, whatever this machine's own language is
+for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+    ENV.pop(name, None)
+ENV["LANG"] = "en_US.UTF-8"
 
 
 def start_xvfb(screen="1920x1080x24"):
@@ -148,9 +153,9 @@ def bright_share(png, x, y, w, h, level=0.45):
     return float(out)
 
 
-def ocr(png):
-    """The text tesseract reads in a screenshot."""
-    r = subprocess.run(["tesseract", str(png), "-", "--psm", "3"], capture_output=True, text=True)
+def ocr(png, language="eng"):
+    """The text tesseract reads in a screenshot, in a language of its data ("jpn", "rus")."""
+    r = subprocess.run(["tesseract", str(png), "-", "--psm", "3", "-l", language], capture_output=True, text=True)
     return r.stdout
 
 
