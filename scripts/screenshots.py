@@ -2,10 +2,12 @@
 """Photographs every screen of the launcher at 1280 x 720, 1024 x 768 and 800 x 600 into
 docs/screenshots/NAME-WxH.png: the menu, a setting with its two-line description, the choice
 picker, a message, a yes/no question, the package browser with more packages than it shows,
-the install screen and the update panel during a download.
+the install screen and the update panel during a download; and the menu in Japanese,
+Russian and French at 1280 x 720 (menu-ja-1280x720.png ...), from Windows' language.
 
   python3 scripts/screenshots.py --own-network   (root: the release service binds port 443
                                                    in a network namespace of its own)
+  python3 scripts/screenshots.py --languages     (only the menu in the three languages)
 
 It builds the test build (build/, asking the loopback release service) and its Wine prefix as
 scripts/test.sh does, and runs under an Xvfb of its own. The update panel is photographed
@@ -26,6 +28,8 @@ TOP = Path(__file__).resolve().parents[1]
 BUILD = TOP / "build"
 OUT = TOP / "docs" / "screenshots"
 SIZES = [(1280, 720), (1024, 768), (800, 600)]
+# the menu in these, as Windows' language (Wine takes it from LANG)
+LANGUAGES = [("ja", "ja_JP.UTF-8"), ("ru", "ru_RU.UTF-8"), ("fr", "fr_FR.UTF-8")]
 sys.path.insert(0, str(TOP / "tests/e2e"))
 
 
@@ -46,12 +50,12 @@ class Shots:
         self.release = None
         self.downloads = Path(h.ENV["WINEPREFIX"]) / "drive_c" / "users" / getpass.getuser() / "Downloads" / "shots"
 
-    def start(self, installed=False, scenario=None):
+    def start(self, installed=False, scenario=None, env=None):
         h = self.h
         self.release = h.make_release(installed=installed)
         if scenario:
             h.add_installer(self.release, scenario)
-        self.launcher = h.Launcher(self.release).start()
+        self.launcher = h.Launcher(self.release, env=env).start()
         self.launcher.wait_window()
         time.sleep(1.0)
 
@@ -59,8 +63,8 @@ class Shots:
         self.h.close_launcher(self.launcher)
         self.release.cleanup()
 
-    def take(self, name):
-        for w, h in SIZES:
+    def take(self, name, sizes=SIZES):
+        for w, h in sizes:
             self.h.run_windows(self.h.TOOLS / "resize_window.exe", "DuskLauncher", w, h)
             self.h.wait_for(lambda: self.h.geometry(self.launcher.wid)[2:] == (w, h), timeout=10, what="the size")
             shot = self.launcher.screenshot("shot-%s-%dx%d" % (name, w, h), settle=1.2)
@@ -79,6 +83,12 @@ class Shots:
                 f.truncate(sizes[i % len(sizes)])  # sparse: only the size is read
             t = time.time() - 86400 * i
             os.utime(p, (t, t))
+
+    def languages(self):
+        for code, lang in LANGUAGES:
+            self.start(env={"LANG": lang})
+            self.take("menu-" + code, SIZES[:1])
+            self.stop()
 
     def run(self):
         key = lambda *k: self.launcher.key(*k)  # noqa: E731
@@ -122,11 +132,13 @@ class Shots:
         self.stop()
         service.set_answer()
         shutil.rmtree(self.downloads, ignore_errors=True)
+        self.languages()
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("--no-build", action="store_true")
+    p.add_argument("--languages", action="store_true", help="only the menu in the three languages")
     p.add_argument("--own-network", action="store_true",
                    help="run in a network namespace of its own (root), clear of other runs' port 443")
     args = p.parse_args()
@@ -147,7 +159,10 @@ def main():
     subprocess.run(server + ["start", "--state", str(state), "--certs", str(BUILD / "test-ca")], check=True)
     shots = Shots(h)
     try:
-        shots.run()
+        if args.languages:
+            shots.languages()
+        else:
+            shots.run()
     finally:
         if shots.launcher:
             h.close_launcher(shots.launcher)
