@@ -9,4 +9,5 @@ void step_taken(const std::wstring&) {}
 // clang-format off
 std::wstring g_root;                // the release folder the readers are pointed at
 std::vector<Setting> g_settings;    // the settings table, for the config.ini reader
+Setting g_language_setting;         // the Language item's, built with the table
 // clang-format on

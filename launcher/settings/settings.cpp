@@ -4,7 +4,6 @@
 #include "settings/settings.h"
 #include "settings/ini_file.h"
 #include "shell/shell.h"
-#include "texts/numbers.h"
 #include "texts/texts.h"
 #include <cwchar>
 
@@ -13,7 +12,8 @@ using Choices = std::vector<std::pair<std::wstring, std::wstring>>;
 static Choices volume_choices()
 {
     Choices c;
-    for (int v = 100; v >= 0; v -= 10) c.push_back({std::to_wstring(v), tr(Text::percent, {{L"n", count_text(v)}})});
+    // three digits at most: no language groups them
+    for (int v = 100; v >= 0; v -= 10) c.push_back({std::to_wstring(v), tr(Text::percent, {{L"n", std::to_wstring(v)}})});
     return c;
 }
 
