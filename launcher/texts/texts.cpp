@@ -2,6 +2,7 @@
 // placeholders. English is texts/english.h; the other tables are one file each.
 #include "texts/texts.h"
 #include "texts/numbers.h"
+#include <algorithm>
 #include <atomic>
 #include <cwctype>
 #include <vector>
@@ -171,17 +172,21 @@ int plural_form(Plural p, uint64_t n)
     return 0;
 }
 
+std::vector<std::wstring> forms_of(const std::wstring& text)
+{
+    std::vector<std::wstring> forms(1);
+    for (wchar_t c : text) {
+        if (c == L'|') forms.emplace_back();
+        else forms.back() += c;
+    }
+    return forms;
+}
+
 std::wstring plural_of(const std::wstring& forms, Plural p, uint64_t n)
 {
-    int want = plural_form(p, n);
-    size_t start = 0;
-    for (int i = 0; i < want; i++) {
-        size_t bar = forms.find(L'|', start);
-        if (bar == std::wstring::npos) break;  // fewer forms than the rule has: the last one
-        start = bar + 1;
-    }
-    size_t end = forms.find(L'|', start);
-    return forms.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    std::vector<std::wstring> all = forms_of(forms);
+    // fewer forms than the rule has: the last one
+    return all[std::min((size_t)plural_form(p, n), all.size() - 1)];
 }
 
 std::wstring tr_count(Text t, uint64_t n, std::initializer_list<Arg> args)

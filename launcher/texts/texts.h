@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // Where an entry is shown, one or more of these: text_fit_test lays each text out in the
 // real box and format of every place it names.
@@ -96,8 +97,9 @@ std::wstring tr(Text t, std::initializer_list<Arg> args);
 // count_text writes it (texts/numbers.h), and the other placeholders from args.
 std::wstring tr_count(Text t, uint64_t n, std::initializer_list<Arg> args = {});
 
-// The pure parts, for tests: the form n takes of a text of forms split by "|", and the
+// The pure parts, for tests: a text's plural forms (split by "|"), the form n takes, and the
 // placeholders of a text filled.
+std::vector<std::wstring> forms_of(const std::wstring& text);
 std::wstring plural_of(const std::wstring& forms, Plural p, uint64_t n);
 std::wstring fill(const std::wstring& text, std::initializer_list<Arg> args);
 // The entry's English and where it is shown (texts/english.h).

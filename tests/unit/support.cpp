@@ -99,6 +99,28 @@ void use_root(const std::wstring& dir)
     g_ini = dir + L"\\launcher.ini";
 }
 
+static void list_files(const std::wstring& dir, const std::wstring& rel, std::vector<std::wstring>& out)
+{
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        std::wstring r = rel.empty() ? name : rel + L"\\" + name;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) list_files(dir + L"\\" + name, r, out);
+        else out.push_back(r);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+}
+
+std::vector<std::wstring> files_below(const std::wstring& dir)
+{
+    std::vector<std::wstring> out;
+    list_files(dir, L"", out);
+    return out;
+}
+
 static std::wstring folder_of_variable(const wchar_t* name)
 {
     wchar_t buf[4096];

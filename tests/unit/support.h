@@ -30,6 +30,8 @@ class TempDir {
 void write_file(const std::wstring& path, const std::string& bytes);
 std::string read_file(const std::wstring& path);
 void make_dirs(const std::wstring& path);
+// The files below a folder, by their paths relative to it ("sub\\file.txt"), in listing order.
+std::vector<std::wstring> files_below(const std::wstring& dir);
 void remove_tree(const std::wstring& path);
 // Sets a file's last-written time, in 100 ns units since 1601 as FILETIME counts.
 void set_written(const std::wstring& path, uint64_t when);

@@ -69,16 +69,6 @@ static std::wstring widest(const std::wstring& form)
                        {L"tries", L"5"}});
 }
 
-static std::vector<std::wstring> forms_of(const std::wstring& text)
-{
-    std::vector<std::wstring> forms(1);
-    for (wchar_t c : text) {
-        if (c == L'|') forms.emplace_back();
-        else forms.back() += c;
-    }
-    return forms;
-}
-
 class text_fit : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { create_factories(); }

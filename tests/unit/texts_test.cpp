@@ -15,19 +15,10 @@
 #include "install/install.h"
 #include "install/package_search.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
-
-static std::vector<std::wstring> forms_of(const std::wstring& text)
-{
-    std::vector<std::wstring> forms(1);
-    for (wchar_t c : text) {
-        if (c == L'|') forms.emplace_back();
-        else forms.back() += c;
-    }
-    return forms;
-}
 
 static std::multiset<std::wstring> placeholders_of(const std::wstring& text)
 {
@@ -61,9 +52,11 @@ TEST(text_table, every_language_has_every_entry_once_with_englishs_placeholders_
                 EXPECT_FALSE(form.empty()) << where;
                 EXPECT_EQ(placeholders_of(form), placeholders_of(english_forms[0])) << where << ": placeholders";
             }
-            for (const wchar_t* kept : kKept)
-                if (english.find(kept) != std::wstring::npos)
+            for (const wchar_t* kept : kKept) {
+                if (english.find(kept) != std::wstring::npos) {
                     EXPECT_NE(text.find(kept), std::wstring::npos) << where << " keeps " << narrow(kept);
+                }
+            }
         }
         EXPECT_NE(text_in(lang, Text::language_name), text_in(english(), Text::language_name)) << "its own name";
     }
@@ -335,22 +328,6 @@ static const struct {
 // Whole files that hold no player's text: the names on disk, device names, the journal's log.
 static const char* const kFilesNotForThePlayer[] = {"shell/layout.h", "update/zip.cpp", "update/moves.cpp"};
 
-static void list_sources(const std::wstring& dir, const std::wstring& rel, std::vector<std::wstring>& out)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        std::wstring r = rel.empty() ? name : rel + L"/" + name;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) list_sources(dir + L"\\" + name, r, out);
-        else if (name.size() > 2 && (name.substr(name.size() - 2) == L".h" || name.substr(name.size() - 4) == L".cpp"))
-            out.push_back(r);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-}
-
 static std::wstring wide_of_utf8(const std::string& s)
 {
     int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
@@ -363,7 +340,10 @@ TEST(text_table, no_text_the_player_reads_is_written_in_the_code_outside_the_tab
 {
     std::wstring launcher = source_dir() + L"\\launcher";
     std::vector<std::wstring> files;
-    list_sources(launcher, L"", files);
+    for (std::wstring f : files_below(launcher)) {
+        std::replace(f.begin(), f.end(), L'\\', L'/');
+        if (f.size() > 2 && (f.substr(f.size() - 2) == L".h" || f.substr(f.size() - 4) == L".cpp")) files.push_back(f);
+    }
     ASSERT_GT(files.size(), 50u) << narrow(launcher);
     const std::wregex literal(LR"re(L"((?:[^"\\\n]|\\.)*)")re"), word(L"[A-Za-z]{2}");
     const std::wregex log_call(L"log_line\\(|log_error\\("), placeholder(LR"(\{\s*$)");

@@ -14,30 +14,22 @@
 typedef std::map<std::wstring, std::string> Tree;  // relative name: bytes
 
 // The release's own files: everything but what the player and the update keep at the top.
-static void read_tree(const std::wstring& dir, const std::wstring& rel, Tree& out)
+static void read_tree(const std::wstring& dir, Tree& out)
 {
     static const wchar_t* const kNotTheRelease[] = {L"gamedata",         L"save-backups", L"cache",
                                                     L"previous-release", L"launcher.log", L"config.ini"};
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
+    for (const std::wstring& r : files_below(dir)) {
+        std::wstring top = r.substr(0, r.find(L'\\'));
         bool skip = false;
-        for (const wchar_t* n : kNotTheRelease) skip |= rel.empty() && _wcsicmp(n, name.c_str()) == 0;
-        if (skip) continue;
-        std::wstring r = rel.empty() ? name : rel + L"\\" + name;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) read_tree(dir + L"\\" + name, r, out);
-        else out[r] = read_file(dir + L"\\" + name);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+        for (const wchar_t* n : kNotTheRelease) skip |= _wcsicmp(n, top.c_str()) == 0;
+        if (!skip) out[r] = read_file(dir + L"\\" + r);
+    }
 }
 
 static Tree tree_of(const std::wstring& dir)
 {
     Tree t;
-    read_tree(dir, L"", t);
+    read_tree(dir, t);
     return t;
 }
 
