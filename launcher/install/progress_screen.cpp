@@ -13,8 +13,9 @@
 std::wstring step_line(int32_t step, int32_t steps, const std::wstring& name)
 {
     std::wstring text =
-        steps != 0 ? tr(Text::step_line, {{L"n", std::to_wstring(step)}, {L"count", std::to_wstring(steps)}, {L"name", name}})
-                   : name;
+        steps != 0
+            ? tr(Text::step_line, {{L"n", std::to_wstring(step)}, {L"count", std::to_wstring(steps)}, {L"name", name}})
+            : name;
     if (text.size() > 255) text.resize(255);
     return text;
 }

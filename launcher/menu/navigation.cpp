@@ -128,8 +128,7 @@ void on_key(Key k)
         on_menu_key(k);
         break;
     case Mode::Installing:
-        if (k == Key::Back)
-            confirm(tr(Text::stop_installing_title), tr(Text::stop_installing_text), stop_installer);
+        if (k == Key::Back) confirm(tr(Text::stop_installing_title), tr(Text::stop_installing_text), stop_installer);
         break;
     case Mode::Message:
         if (k == Key::Select || k == Key::Back) close_dialog();

@@ -13,7 +13,8 @@ static Choices volume_choices()
 {
     Choices c;
     // three digits at most: no language groups them
-    for (int v = 100; v >= 0; v -= 10) c.push_back({std::to_wstring(v), tr(Text::percent, {{L"n", std::to_wstring(v)}})});
+    for (int v = 100; v >= 0; v -= 10)
+        c.push_back({std::to_wstring(v), tr(Text::percent, {{L"n", std::to_wstring(v)}})});
     return c;
 }
 
@@ -21,7 +22,8 @@ static Choices language_choices()
 {
     Choices c = {{L"", tr(Text::same_as_windows)}};
     // each language by its own name, whatever language the launcher speaks now
-    for (size_t i = 0; i < kLanguageCount; i++) c.push_back({kLanguages[i]->code, text_in(*kLanguages[i], Text::language_name)});
+    for (size_t i = 0; i < kLanguageCount; i++)
+        c.push_back({kLanguages[i]->code, text_in(*kLanguages[i], Text::language_name)});
     return c;
 }
 

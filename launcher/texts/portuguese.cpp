@@ -166,4 +166,5 @@ static const Translation kTexts[] = {
 };
 // clang-format on
 
-extern const Language kPortuguese = {L"pt-BR", L"pt-BR", Plural::one_upto_one, kTexts, sizeof kTexts / sizeof kTexts[0]};
+extern const Language kPortuguese = {L"pt-BR", L"pt-BR", Plural::one_upto_one, kTexts,
+                                     sizeof kTexts / sizeof kTexts[0]};

@@ -13,24 +13,24 @@
 // Where an entry is shown, one or more of these: text_fit_test lays each text out in the
 // real box and format of every place it names.
 enum class Shown : uint32_t {
-    tab = 1u << 0,            // a category's label under its icon
-    label = 1u << 1,          // an item's label, the selected one's size, on one line
-    value = 1u << 2,          // the text under the selected item, two lines at most
-    title = 1u << 3,          // a dialog's title, on one line
-    body = 1u << 4,           // a dialog's text, in the largest dialog
-    button = 1u << 5,         // a dialog's button
-    wide_button = 1u << 6,    // the update panel's button
-    hint = 1u << 7,           // the hint line under the menu or a list
-    panel_hint = 1u << 8,     // the hint of a panel without buttons
-    list_title = 1u << 9,     // the title of a list beside the menu (the picker, the browser)
-    row = 1u << 10,           // a row of such a list
-    status = 1u << 11,        // the text under a list's rows
-    install_title = 1u << 12, // the install screen's title
-    install_line = 1u << 13,  // the install screen's step line and amounts line
-    bar_label = 1u << 14,     // the label left of an install bar
-    install_hint = 1u << 15,  // the install screen's hint, on one line
-    update_line = 1u << 16,   // the update panel's status and amounts lines
-    piece = 1u << 17,         // a piece of other texts, laid out in each of them
+    tab = 1u << 0,             // a category's label under its icon
+    label = 1u << 1,           // an item's label, the selected one's size, on one line
+    value = 1u << 2,           // the text under the selected item, two lines at most
+    title = 1u << 3,           // a dialog's title, on one line
+    body = 1u << 4,            // a dialog's text, in the largest dialog
+    button = 1u << 5,          // a dialog's button
+    wide_button = 1u << 6,     // the update panel's button
+    hint = 1u << 7,            // the hint line under the menu or a list
+    panel_hint = 1u << 8,      // the hint of a panel without buttons
+    list_title = 1u << 9,      // the title of a list beside the menu (the picker, the browser)
+    row = 1u << 10,            // a row of such a list
+    status = 1u << 11,         // the text under a list's rows
+    install_title = 1u << 12,  // the install screen's title
+    install_line = 1u << 13,   // the install screen's step line and amounts line
+    bar_label = 1u << 14,      // the label left of an install bar
+    install_hint = 1u << 15,   // the install screen's hint, on one line
+    update_line = 1u << 16,    // the update panel's status and amounts lines
+    piece = 1u << 17,          // a piece of other texts, laid out in each of them
 };
 constexpr Shown operator|(Shown a, Shown b) { return Shown((uint32_t)a | (uint32_t)b); }
 constexpr bool shown_as(Shown where, Shown place) { return ((uint32_t)where & (uint32_t)place) != 0; }
@@ -46,11 +46,11 @@ constexpr size_t kTextCount = (size_t)Text::count;
 // How a language picks the plural form of a count: the forms of a counted entry are
 // written in this order, split by "|".
 enum class Plural {
-    one_other,       // 1; everything else (English, German, Spanish, Italian)
-    one_upto_one,    // 0 and 1; everything else (French, Brazilian Portuguese)
-    polish,          // 1; 2-4 but 12-14; everything else
-    russian,         // 1, 21, 31 but 11; 2-4, 22-24 but 12-14; everything else
-    one_form,        // no plural (Japanese, Korean, Chinese)
+    one_other,     // 1; everything else (English, German, Spanish, Italian)
+    one_upto_one,  // 0 and 1; everything else (French, Brazilian Portuguese)
+    polish,        // 1; 2-4 but 12-14; everything else
+    russian,       // 1, 21, 31 but 11; 2-4, 22-24 but 12-14; everything else
+    one_form,      // no plural (Japanese, Korean, Chinese)
 };
 int plural_forms(Plural p);
 // Which form n takes, from 0.

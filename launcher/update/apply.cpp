@@ -130,7 +130,10 @@ static bool fail(std::wstring& error, std::wstring text, Package package)
     return false;
 }
 
-static std::wstring changed_after_text(const std::wstring& file) { return tr(Text::changed_after_text, {{L"file", file}}); }
+static std::wstring changed_after_text(const std::wstring& file)
+{
+    return tr(Text::changed_after_text, {{L"file", file}});
+}
 
 static std::wstring not_replaced_text(int count) { return tr_count(Text::not_replaced_text, (uint64_t)count); }
 
@@ -383,11 +386,9 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     }
 
     // --- checks of the package, before anything is unpacked ---
-    if (!package_matches_digest(package, digest))
-        return fail(error, tr(Text::damaged_package_text), Package::drop);
+    if (!package_matches_digest(package, digest)) return fail(error, tr(Text::damaged_package_text), Package::drop);
     std::vector<ZipEntry> entries;
-    if (!read_package_directory(package, entries))
-        return fail(error, tr(Text::not_unpacked_text), Package::drop);
+    if (!read_package_directory(package, entries)) return fail(error, tr(Text::not_unpacked_text), Package::drop);
 
     // --- room for the unpacked release, a copy of the saves and the old launcher, and the spare ---
     uint64_t saves = dir_exists(gamedata) ? tree_bytes(gamedata) : 0;

@@ -310,5 +310,6 @@ void ask_stop_update(bool then_quit)
 
 void drop_stale_stop_question()
 {
-    if (g_mode == Mode::Confirm && g_msg_title == tr(Text::stop_update_title) && !download_can_be_stopped()) g_mode = Mode::Menu;
+    if (g_mode == Mode::Confirm && g_msg_title == tr(Text::stop_update_title) && !download_can_be_stopped())
+        g_mode = Mode::Menu;
 }

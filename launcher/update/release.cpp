@@ -42,10 +42,7 @@ std::wstring version_text_of(const std::wstring& file)
     return v.empty() ? v : L"v" + v;
 }
 
-std::wstring check_value_text()
-{
-    return tr(Text::check_updates_value, {{L"version", version_text()}});
-}
+std::wstring check_value_text() { return tr(Text::check_updates_value, {{L"version", version_text()}}); }
 
 // --- the check ---
 

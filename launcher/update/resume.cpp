@@ -124,9 +124,8 @@ uint32_t retry_wait_ms(int n, uint32_t first_ms)
 std::wstring retry_status(uint32_t ms_left, int n)
 {
     unsigned seconds = (ms_left + 999) / 1000;
-    return tr(Text::retry_status, {{L"n", std::to_wstring(seconds)},
-                                   {L"try", std::to_wstring(n)},
-                                   {L"tries", std::to_wstring(kRetries)}});
+    return tr(Text::retry_status,
+              {{L"n", std::to_wstring(seconds)}, {L"try", std::to_wstring(n)}, {L"tries", std::to_wstring(kRetries)}});
 }
 
 // --- rate ---

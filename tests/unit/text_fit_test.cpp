@@ -84,7 +84,8 @@ class text_fit : public ::testing::Test {
     }
     void check(const std::wstring& text, const TextPlace& place, const std::string& what)
     {
-        if (!text_fits(text, place)) misfits.push_back(narrow(current_language().code) + " " + what + ": " + narrow(text));
+        if (!text_fits(text, place))
+            misfits.push_back(narrow(current_language().code) + " " + what + ": " + narrow(text));
     }
     void report()
     {
@@ -135,8 +136,8 @@ TEST_F(text_fit, texts_made_of_pieces_fit_whole)
             }
         // the install screen's amounts with the time left, every form of it
         for (uint64_t minutes : {1, 2, 5, 22, 5940})
-            check(amounts_text(big, big) + estimate_text(1, 2, 1000 * 60 * (uint32_t)minutes),
-                  kAmountsPlace, "amounts and time left");
+            check(amounts_text(big, big) + estimate_text(1, 2, 1000 * 60 * (uint32_t)minutes), kAmountsPlace,
+                  "amounts and time left");
         check(amounts_text(99999999, 99999999), kAmountsPlace, "a count of units");
         // the update panel's amounts with the rate and the time left
         for (uint64_t minutes : {1, 2, 5, 22, 5940})
@@ -241,7 +242,8 @@ TEST_F(text_fit, every_character_of_every_language_comes_from_a_font_that_has_it
         // one by one: a run the fallback cannot map may take characters it could along with it
         std::wstring missing;
         for (wchar_t c : chars)
-            if (c > L' ') drawn_with_a_real_glyph(fallback.get(), f_body, std::wstring(1, c), current_language().locale, missing);
+            if (c > L' ')
+                drawn_with_a_real_glyph(fallback.get(), f_body, std::wstring(1, c), current_language().locale, missing);
         EXPECT_TRUE(missing.empty()) << narrow(current_language().code) << ": no font has " << narrow(missing);
     }
 }

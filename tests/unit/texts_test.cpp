@@ -64,7 +64,8 @@ TEST(text_table, every_language_has_every_entry_once_with_englishs_placeholders_
 
 TEST(text_table, placeholders_are_filled_by_name_and_unknown_ones_stay)
 {
-    EXPECT_EQ(fill(L"{a} and {b}, {a}", {{L"a", L"x"}, {L"b", L"{a}"}}), L"x and {a}, x") << "a value is not filled again";
+    EXPECT_EQ(fill(L"{a} and {b}, {a}", {{L"a", L"x"}, {L"b", L"{a}"}}), L"x and {a}, x")
+        << "a value is not filled again";
     EXPECT_EQ(fill(L"{c} {", {{L"a", L"x"}}), L"{c} {");
     use_language(*language_of_code(L"de"));
     EXPECT_EQ(tr(Text::offer_title, {{L"tag", L"v0.0.8"}}), L"Auf v0.0.8 aktualisieren?");
@@ -81,15 +82,15 @@ TEST(plural_forms, each_rule_picks_its_form)
         int form;
     };
     static const Case kCases[] = {
-        {Plural::one_other, 0, 1},     {Plural::one_other, 1, 0},     {Plural::one_other, 2, 1},
-        {Plural::one_upto_one, 0, 0},  {Plural::one_upto_one, 1, 0},  {Plural::one_upto_one, 2, 1},
-        {Plural::polish, 1, 0},        {Plural::polish, 2, 1},        {Plural::polish, 4, 1},
-        {Plural::polish, 5, 2},        {Plural::polish, 12, 2},       {Plural::polish, 21, 2},
-        {Plural::polish, 22, 1},       {Plural::polish, 112, 2},      {Plural::polish, 0, 2},
-        {Plural::russian, 1, 0},       {Plural::russian, 11, 2},      {Plural::russian, 21, 0},
-        {Plural::russian, 101, 0},     {Plural::russian, 111, 2},     {Plural::russian, 3, 1},
-        {Plural::russian, 13, 2},      {Plural::russian, 24, 1},      {Plural::russian, 0, 2},
-        {Plural::one_form, 1, 0},      {Plural::one_form, 7, 0},
+        {Plural::one_other, 0, 1},    {Plural::one_other, 1, 0},    {Plural::one_other, 2, 1},
+        {Plural::one_upto_one, 0, 0}, {Plural::one_upto_one, 1, 0}, {Plural::one_upto_one, 2, 1},
+        {Plural::polish, 1, 0},       {Plural::polish, 2, 1},       {Plural::polish, 4, 1},
+        {Plural::polish, 5, 2},       {Plural::polish, 12, 2},      {Plural::polish, 21, 2},
+        {Plural::polish, 22, 1},      {Plural::polish, 112, 2},     {Plural::polish, 0, 2},
+        {Plural::russian, 1, 0},      {Plural::russian, 11, 2},     {Plural::russian, 21, 0},
+        {Plural::russian, 101, 0},    {Plural::russian, 111, 2},    {Plural::russian, 3, 1},
+        {Plural::russian, 13, 2},     {Plural::russian, 24, 1},     {Plural::russian, 0, 2},
+        {Plural::one_form, 1, 0},     {Plural::one_form, 7, 0},
     };
     for (const Case& c : kCases) EXPECT_EQ(plural_form(c.rule, c.n), c.form) << (int)c.rule << " " << c.n;
 }
@@ -102,18 +103,12 @@ TEST(plural_forms, time_left_and_counts_read_right_in_each_language)
         const wchar_t* text;
     };
     static const Case kCases[] = {
-        {L"en", 90, L"about 2 minutes left"},
-        {L"en", 30, L"under 2 minutes left"},
-        {L"fr", 300, L"environ 5 minutes restantes"},
-        {L"pl", 120, L"zostały ok. 2 minuty"},
-        {L"pl", 300, L"zostało ok. 5 minut"},
-        {L"pl", 1320, L"zostały ok. 22 minuty"},
-        {L"pl", 720, L"zostało ok. 12 minut"},
-        {L"ru", 120, L"осталось примерно 2 минуты"},
-        {L"ru", 300, L"осталось примерно 5 минут"},
-        {L"ru", 1260, L"осталась примерно 21 минута"},
-        {L"ru", 660, L"осталось примерно 11 минут"},
-        {L"ja", 300, L"残り約5分"},
+        {L"en", 90, L"about 2 minutes left"},         {L"en", 30, L"under 2 minutes left"},
+        {L"fr", 300, L"environ 5 minutes restantes"}, {L"pl", 120, L"zostały ok. 2 minuty"},
+        {L"pl", 300, L"zostało ok. 5 minut"},         {L"pl", 1320, L"zostały ok. 22 minuty"},
+        {L"pl", 720, L"zostało ok. 12 minut"},        {L"ru", 120, L"осталось примерно 2 минуты"},
+        {L"ru", 300, L"осталось примерно 5 минут"},   {L"ru", 1260, L"осталась примерно 21 минута"},
+        {L"ru", 660, L"осталось примерно 11 минут"},  {L"ja", 300, L"残り約5分"},
     };
     for (const Case& c : kCases) {
         use_language(*language_of_code(c.language));
@@ -146,16 +141,11 @@ TEST(figures, sizes_rates_and_percentages_as_each_language_writes_them)
         const wchar_t* percent;    // 50%
     };
     static const Case kCases[] = {
-        {L"en", L"4.1 GB", L"1023 MB", L"50%"},
-        {L"fr", L"4,1 Go", L"1023 Mo", L"50\u00A0%"},
-        {L"de", L"4,1 GB", L"1023 MB", L"50\u00A0%"},
-        {L"es", L"4,1 GB", L"1023 MB", L"50\u00A0%"},
-        {L"it", L"4,1 GB", L"1023 MB", L"50%"},
-        {L"pt-BR", L"4,1 GB", L"1023 MB", L"50%"},
-        {L"pl", L"4,1 GB", L"1023 MB", L"50%"},
-        {L"ru", L"4,1 ГБ", L"1023 МБ", L"50\u00A0%"},
-        {L"ja", L"4.1 GB", L"1023 MB", L"50%"},
-        {L"ko", L"4.1GB", L"1023MB", L"50%"},
+        {L"en", L"4.1 GB", L"1023 MB", L"50%"},       {L"fr", L"4,1 Go", L"1023 Mo", L"50\u00A0%"},
+        {L"de", L"4,1 GB", L"1023 MB", L"50\u00A0%"}, {L"es", L"4,1 GB", L"1023 MB", L"50\u00A0%"},
+        {L"it", L"4,1 GB", L"1023 MB", L"50%"},       {L"pt-BR", L"4,1 GB", L"1023 MB", L"50%"},
+        {L"pl", L"4,1 GB", L"1023 MB", L"50%"},       {L"ru", L"4,1 ГБ", L"1023 МБ", L"50\u00A0%"},
+        {L"ja", L"4.1 GB", L"1023 MB", L"50%"},       {L"ko", L"4.1GB", L"1023MB", L"50%"},
         {L"zh-CN", L"4.1 GB", L"1023 MB", L"50%"},
     };
     for (const Case& c : kCases) {
@@ -214,7 +204,8 @@ TEST(which_language, the_first_preferred_language_the_launcher_has_else_english)
         {{}, L"en"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(std::wstring(chosen_language(L"", c.preferred).code), c.chosen) << narrow(c.preferred.empty() ? L"" : c.preferred[0]);
+        EXPECT_EQ(std::wstring(chosen_language(L"", c.preferred).code), c.chosen)
+            << narrow(c.preferred.empty() ? L"" : c.preferred[0]);
     EXPECT_EQ(std::wstring(chosen_language(L"ru", {L"de-DE"}).code), L"ru") << "the player's choice first";
     EXPECT_EQ(std::wstring(chosen_language(L"PT-br", {L"de-DE"}).code), L"pt-BR");
     EXPECT_EQ(std::wstring(chosen_language(L"xx", {L"de-DE"}).code), L"de") << "an unknown choice counts as none";
@@ -293,36 +284,45 @@ static const struct {
     {"game/game.h", "the game's window class", {L"cellforge_d3d12"}},
     {"install/flow.cpp", "file patterns", {L"*.pkg", L"*.zip;*.pkg"}},
     {"install/installed.cpp", "the build mark in install_state.json", {L"\\\"build\\\""}},
-    {"install/package_search.cpp", "folders, DLLs and variables of the system",
+    {"install/package_search.cpp",
+     "folders, DLLs and variables of the system",
      {L"Downloads", L"Desktop", L"ntdll.dll", L"kernel32.dll", L"WINEHOMEDIR", L"HOME"}},
-    {"install/protocol.cpp", "the installer's output protocol",
+    {"install/protocol.cpp",
+     "the installer's output protocol",
      {L"%d %d %63ls %n", L"0123456789.eE+-", L" %n%lf%n %n%lf%n", L"@step ", L"@progress ", L"@error "}},
     {"install/runner.cpp", "the installer's switches", {L"--pkg=", L"--dlc="}},
     {"menu/catalogue.cpp", "the shell's verb and the web scheme", {L"open", L"https://"}},
     {"render/frame.cpp", "the game's and the build's names", {L"Duskmarrow", L"Cellforge "}},
     {"render/resources.cpp", "font families", {L"Segoe UI", L"Segoe MDL2 Assets", L"Consolas"}},
-    {"settings/settings.cpp", "INI sections, keys and stored values, a side file",
+    {"settings/settings.cpp",
+     "INI sections, keys and stored values, a side file",
      {L"Display", L"Mode", L"windowed", L"fullscreen", L"Aspect", L"keep", L"stretch", L"WindowSize", L"Audio",
       L"Volume", L"Resolution", L"VSync", L"Interface", L"ShowFps", L"EscQuits", L".new", L"Paths", L"Package"}},
     {"settings/settings.h", "launcher.ini's section and key", {L"Interface", L"Language"}},
     {"shell/gamepad.cpp", "a DLL", {L"xinput1_4.dll"}},
     {"shell/log.cpp", "log lines", {L"Windows error "}},
-    {"shell/main.cpp", "the start's log line and a test seam", {L" dpi; switches: ", L"none", L"DUSK_CUT_FINISH_AFTER_STEP"}},
-    {"shell/shell.h", "names of the mutex, window class and switches, the window's title (the game's name)",
+    {"shell/main.cpp",
+     "the start's log line and a test seam",
+     {L" dpi; switches: ", L"none", L"DUSK_CUT_FINISH_AFTER_STEP"}},
+    {"shell/shell.h",
+     "names of the mutex, window class and switches, the window's title (the game's name)",
      {L"DuskCellforgeLauncher", L"DuskLauncher", L"Duskmarrow - Cellforge", L"--after-update", L"--finish-update"}},
     {"shell/startup.cpp", "a switch and a file's suffix", {L"--settings", L".old"}},
     {"shell/system.cpp", "the log's system line", {L"ntdll.dll", L"Windows %lu.%lu.%lu", L" under Wine "}},
     {"shell/window.cpp", "the icon resource", {L"APPICON"}},
-    {"update/apply.cpp", "names on disk, program suffixes, journal labels and the log's stage names",
+    {"update/apply.cpp",
+     "names on disk, program suffixes, journal labels and the log's stage names",
      {L"_incomplete", L"DuskCellforge-*", L"_before_", L"_changed_during_update", L".exe", L".dll", L".pyd",
       L"update to ", L"saves put back", L"backing up the saves", L"putting the release in place", L"unpacking",
       L"copying the launcher", L"finishing the update"}},
-    {"update/download.cpp", "HTTP headers, a side file and the log's stage name",
+    {"update/download.cpp",
+     "HTTP headers, a side file and the log's stage name",
      {L"Range: bytes=", L"-\\r\\nIf-Range: ", L".new", L"the download"}},
     {"update/http.cpp", "HTTP", {L"Accept: application/vnd.github+json\\r\\n", L"DuskLauncher", L"GET"}},
     {"update/moves.h", "a test seam", {L"DUSK_CUT_AFTER_STEP"}},
     {"update/sha256.cpp", "the digest's form", {L"sha256:"}},
-    {"update/update.h", "the release service's path and a status never shown",
+    {"update/update.h",
+     "the release service's path and a status never shown",
      {L"/repos/jvarden/DuskCellforge/releases/latest", L"applied"}},
 };
 // Whole files that hold no player's text: the names on disk, device names, the journal's log.
@@ -359,11 +359,13 @@ TEST(text_table, no_text_the_player_reads_is_written_in_the_code_outside_the_tab
             size_t at = (size_t)m->position(0);
             std::wstring text = (*m)[1].str();
             size_t line = s.rfind(L'\n', at);
-            std::wstring before_on_line = s.substr(line == std::wstring::npos ? 0 : line + 1, at - (line == std::wstring::npos ? 0 : line + 1));
+            std::wstring before_on_line =
+                s.substr(line == std::wstring::npos ? 0 : line + 1, at - (line == std::wstring::npos ? 0 : line + 1));
             if (before_on_line.find(L"//") != std::wstring::npos) continue;  // in a comment
             if (!std::regex_search(text, word)) continue;
             size_t stmt = s.find_last_of(L";{}", at == 0 ? 0 : at - 1);
-            std::wstring statement = s.substr(stmt == std::wstring::npos ? 0 : stmt + 1, at - (stmt == std::wstring::npos ? 0 : stmt + 1));
+            std::wstring statement =
+                s.substr(stmt == std::wstring::npos ? 0 : stmt + 1, at - (stmt == std::wstring::npos ? 0 : stmt + 1));
             if (std::regex_search(statement, log_call)) continue;  // log lines stay English
             // a placeholder's name: {L"version", ...}
             bool name_only = std::regex_match(text, std::wregex(L"[a-z_]+")) && at > 0 &&
