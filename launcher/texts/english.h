@@ -174,7 +174,8 @@ ENTRY(not_unpacked_text,           Shown::body,                                L
 ENTRY(not_a_release_text,          Shown::body,                                L"The downloaded package is not a DuskCellforge release.")
 ENTRY(no_room_text,                Shown::body,                                L"There is not enough free space on drive {drive} for this update. It needs {needed} and {free} is free. Make room and try again.")
 ENTRY(backup_failed_text,          Shown::body,                                L"Your saves could not be backed up, so nothing was changed.")
-ENTRY(not_replaced_text,           Shown::body,                                L"{n} file could not be replaced. Close the game and try again.|{n} files could not be replaced. Close the game and try again.")
+// English keeps its one wording for every count, the one the release has always shown
+ENTRY(not_replaced_text,           Shown::body,                                L"{n} files could not be replaced. Close the game and try again.|{n} files could not be replaced. Close the game and try again.")
 ENTRY(changed_after_text,          Shown::body,                                L"The update was undone: {file} was missing or changed right after it was put in place. Security software may have removed it; check its quarantine, then try again.")
 ENTRY(saves_left_text,             Shown::body,                                L"Your saves changed during the update, so they were left as they are. Try again.")
 ENTRY(backup_put_back_text,        Shown::body,                                L"Your saves changed during the update, so the backup was put back. Try again. Your newer saves are kept in save-backups.")
