@@ -5,6 +5,7 @@
 #include "menu/catalogue.h"
 #include "menu/model.h"
 #include "menu/navigation.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/texts.h"
 #include <thread>
@@ -16,6 +17,9 @@ HWND game_window() { return FindWindowW(kGameWindowClass, nullptr); }
 static void watch_game(HANDLE process, HWND launcher)
 {
     WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code)) log_error(L"the game ended; its exit code cannot be read", GetLastError());
+    else log_line(L"the game ended with exit code " + exit_code_text(code));
     CloseHandle(process);
     PostMessageW(launcher, kMsgGameEnded, 0, 0);
 }
@@ -34,9 +38,11 @@ void play()
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, g_root.c_str(), &si,
                         &pi)) {
+        log_error(L"could not start the game " + exe, GetLastError());
         message(tr(Text::play_item), tr(Text::play_failed_text));
         return;
     }
+    log_line(L"the game started (process id " + std::to_wstring(pi.dwProcessId) + L"): " + exe);
     CloseHandle(pi.hThread);
     std::thread(watch_game, pi.hProcess, g_hwnd).detach();
     g_hidden_for_game = true;

@@ -5,6 +5,7 @@
 #include "menu/navigation.h"
 #include "menu/package_browser.h"
 #include "settings/settings.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/texts.h"
 #include "update/update.h"
@@ -48,10 +49,15 @@ static bool refuse_while_updating()
     return true;
 }
 
-static void use_game_package(const std::wstring& path) { write_package_path(path); }
+static void use_game_package(const std::wstring& path)
+{
+    log_line(L"game package chosen: " + path);
+    write_package_path(path);
+}
 
 static void use_dlc(const std::wstring& path)
 {
+    log_line(L"DLC chosen: " + path);
     // the browser and the dialog stay up a while: a run may have been started meanwhile
     if (back_to_running_installer()) return;
     std::wstring error;

@@ -21,6 +21,7 @@ static std::wstring find_interpreter()
 // run is the end of the installer and of everything it left behind.
 static void read_installer_output(HANDLE out, HANDLE process, HANDLE done)
 {
+    DWORD pid = GetProcessId(process);
     LineSplitter splitter;
     std::wstring line;  // reused for every line
     char buf[4096];
@@ -38,7 +39,7 @@ static void read_installer_output(HANDLE out, HANDLE process, HANDLE done)
     DWORD code = 1;
     if (!GetExitCodeProcess(process, &code)) code = 1;
     CloseHandle(process);
-    log_line(L"installer ended with exit code " + std::to_wstring(code));
+    log_line(L"installer (process id " + std::to_wstring(pid) + L") ended with exit code " + exit_code_text(code));
     {
         std::lock_guard<std::mutex> lock(g_inst.mutex);
         g_inst.running = false;
@@ -55,10 +56,14 @@ static void ensure_job()
 {
     if (g_job) return;
     g_job = CreateJobObjectW(nullptr, nullptr);
-    if (!g_job) return;
+    if (!g_job) {
+        log_error(L"could not make the installer's job object", GetLastError());
+        return;
+    }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(g_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    if (!SetInformationJobObject(g_job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        log_error(L"could not set the installer's job object to end with the launcher", GetLastError());
 }
 
 bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstring& dlc)
@@ -110,11 +115,13 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
         return false;
     }
     CloseHandle(write_end);
-    log_line(L"installer started: " + cmd);
+    log_line(std::wstring(L"installer started") + (dlc.empty() ? L"" : L" to add a DLC") + L" (process id " +
+             std::to_wstring(pi.dwProcessId) + L"): " + cmd);
 
     // assigned while still suspended, so whatever it starts is born inside the job
     ensure_job();
-    if (g_job) AssignProcessToJobObject(g_job, pi.hProcess);
+    if (g_job && !AssignProcessToJobObject(g_job, pi.hProcess))
+        log_error(L"could not put the installer in its job object", GetLastError());
     ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
 
@@ -139,7 +146,9 @@ bool wait_for_installer_reader(uint32_t ms)
 
 void stop_installer()
 {
-    if (g_job) TerminateJobObject(g_job, 1);
+    if (!g_job) return;
+    if (TerminateJobObject(g_job, 1)) log_line(L"the installer is stopped");
+    else log_error(L"could not stop the installer", GetLastError());
 }
 
 bool installer_running()

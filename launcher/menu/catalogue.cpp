@@ -5,6 +5,7 @@
 #include "menu/model.h"
 #include "menu/navigation.h"
 #include "settings/settings.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include "render/render.h"
 #include "texts/language.h"
@@ -20,13 +21,17 @@ static std::function<std::wstring()> fixed(Text text)
 
 static void shell_open(const std::wstring& target)
 {
-    ShellExecuteW(g_hwnd, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // an answer of 32 or less is ShellExecute's own error code
+    INT_PTR answer = (INT_PTR)ShellExecuteW(g_hwnd, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (answer <= 32) log_error(L"could not open " + target + L" (ShellExecute answered " + std::to_wstring(answer) + L")",
+                                GetLastError());
 }
 
 static void open_logs()
 {
     std::wstring out = release_path(kOutFolder);
-    CreateDirectoryW(out.c_str(), nullptr);
+    if (!CreateDirectoryW(out.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        log_error(L"could not make the folder " + out, GetLastError());
     shell_open(out);
 }
 

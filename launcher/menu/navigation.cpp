@@ -6,12 +6,14 @@
 #include "install/install.h"
 #include "menu/package_browser.h"
 #include "settings/settings.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/language.h"
 #include "update/download.h"
 
 void message(const std::wstring& title, const std::wstring& text)
 {
+    log_line(L"message \"" + title + L"\": " + text);
     g_msg_title = title;
     g_msg_text = text;
     g_mode = Mode::Message;
@@ -20,6 +22,7 @@ void message(const std::wstring& title, const std::wstring& text)
 
 void confirm(const std::wstring& title, const std::wstring& text, std::function<void()> yes)
 {
+    log_line(L"question \"" + title + L"\": " + text);
     g_msg_title = title;
     g_msg_text = text;
     g_confirm_yes = std::move(yes);
@@ -58,6 +61,7 @@ void store_choice()
     if (!picked) return;
     const Setting& s = *picked;
     int old = setting_index(s);
+    log_line(std::wstring(L"chose ") + s.label + L": " + s.choices[g_choice_sel].second);
     cfg_set(s, s.choices[g_choice_sel].first);
     close_dialog();
     // the texts change at once, the rest of the menu staying where it is
@@ -87,6 +91,7 @@ static void on_menu_key(Key k)
     case Key::Select:
         // the action may rebuild g_cats: copy it, and touch nothing of the menu after it
         if (c.sel >= 0 && c.sel < (int32_t)c.items.size()) {
+            log_line(L"chose " + c.label + L" > " + c.items[c.sel].label);
             std::function<void()> action = c.items[c.sel].action;
             if (action) action();
         }
@@ -135,8 +140,10 @@ void on_key(Key k)
         break;
     case Mode::Confirm:
         if (k == Key::Back) {
+            log_line(L"answered No to \"" + g_msg_title + L"\"");
             close_dialog();
         } else if (k == Key::Select) {
+            log_line(L"answered Yes to \"" + g_msg_title + L"\"");
             close_dialog();
             // the Yes action may open another dialog or replace g_confirm_yes itself
             std::function<void()> yes = g_confirm_yes;

@@ -5,6 +5,7 @@
 #include "menu/model.h"
 #include "menu/navigation.h"
 #include "shell/com.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/texts.h"
 #include "update/update.h"
@@ -235,9 +236,14 @@ void draw_frame()
     advance_animations();
     draw_header();
     draw_body(t);
-    if (g_rt->EndDraw() == (HRESULT)D2DERR_RECREATE_TARGET) release_render_target();
-    // the window state right after a frame reports the present's occlusion until asked
-    // once; asking here lets the next check see the window as it is then
-    else g_rt->CheckWindowState();
+    HRESULT drawn = g_rt->EndDraw();
+    if (drawn == (HRESULT)D2DERR_RECREATE_TARGET) {
+        log_hresult(L"the drawing device was lost; the render target is made again", drawn);
+        release_render_target();
+    } else {
+        // the window state right after a frame reports the present's occlusion until asked
+        // once; asking here lets the next check see the window as it is then
+        g_rt->CheckWindowState();
+    }
     count_frame_for_benchmark();
 }

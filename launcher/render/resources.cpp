@@ -4,6 +4,7 @@
 #include "render/render.h"
 #include "render/icons.h"
 #include "shell/com.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/texts.h"
 #include <algorithm>
@@ -45,8 +46,10 @@ static void create_text_formats();
 void create_factories()
 {
     release_drawing_caches();  // they belong to the factories and formats made here
-    D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, &g_d2d);
-    DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory), reinterpret_cast<IUnknown**>(&g_dw));
+    HRESULT hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, &g_d2d);
+    if (FAILED(hr)) log_hresult(L"could not make the Direct2D factory: nothing is drawn", hr);
+    hr = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory), reinterpret_cast<IUnknown**>(&g_dw));
+    if (FAILED(hr)) log_hresult(L"could not make the DirectWrite factory: no text is drawn", hr);
     create_text_formats();
 }
 
@@ -58,8 +61,9 @@ static void create_text_formats()
     const wchar_t* locale = current_language().locale;
     for (const auto& f : kFormats) {
         IDWriteTextFormat* format = nullptr;
-        g_dw->CreateTextFormat(f.family, nullptr, f.weight, DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                               f.size, locale, &format);
+        HRESULT hr = g_dw->CreateTextFormat(f.family, nullptr, f.weight, DWRITE_FONT_STYLE_NORMAL,
+                                            DWRITE_FONT_STRETCH_NORMAL, f.size, locale, &format);
+        if (FAILED(hr)) log_hresult(std::wstring(L"could not make a text format of ") + f.family, hr);
         if (format) {
             format->SetTextAlignment(f.align);
             format->SetParagraphAlignment(f.paragraph);
@@ -128,15 +132,24 @@ static void paint_background_strip()
     if (SUCCEEDED(strip->EndDraw())) strip->GetBitmap(&g_bg_strip);
 }
 
+// The last failure to make the render target, so that a run of them, one a frame, is one line.
+static HRESULT s_target_failure = S_OK;
+
 void create_render_target()
 {
     if (!g_d2d) return;
     RECT rc = {};
     GetClientRect(g_hwnd, &rc);
-    g_d2d->CreateHwndRenderTarget(
+    HRESULT hr = g_d2d->CreateHwndRenderTarget(
         D2D1::RenderTargetProperties(),
         D2D1::HwndRenderTargetProperties(g_hwnd, D2D1::SizeU(rc.right - rc.left, rc.bottom - rc.top)), &g_rt);
-    if (!g_rt) return;
+    if (FAILED(hr) || !g_rt) {
+        if (hr != s_target_failure) log_hresult(L"could not make the render target; trying again each frame", hr);
+        s_target_failure = hr;
+        return;
+    }
+    if (s_target_failure != S_OK) log_line(L"the render target is made again");
+    s_target_failure = S_OK;
     g_rt->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), &g_brush);
     Com<ID2D1GradientStopCollection> stops;  // the brush keeps its own reference
     g_rt->CreateGradientStopCollection(kBgStops, 3, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, stops.put());

@@ -5,13 +5,19 @@
 #include "menu/navigation.h"
 #include "menu/package_browser.h"
 #include "settings/settings.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 
 void load_controller()
 {
     // never unloaded: g_xget points into it for the life of the process
-    if (HMODULE lib = LoadLibraryW(L"xinput1_4.dll"))
-        g_xget = reinterpret_cast<XInputGetStateFn>(reinterpret_cast<void*>(GetProcAddress(lib, "XInputGetState")));
+    HMODULE lib = LoadLibraryW(L"xinput1_4.dll");
+    if (!lib) {
+        log_error(L"xinput1_4.dll could not be loaded: no controller", GetLastError());
+        return;
+    }
+    g_xget = reinterpret_cast<XInputGetStateFn>(reinterpret_cast<void*>(GetProcAddress(lib, "XInputGetState")));
+    if (!g_xget) log_error(L"xinput1_4.dll has no XInputGetState: no controller", GetLastError());
 }
 
 uint16_t pad_mask(const XINPUT_GAMEPAD& pad)

@@ -2,6 +2,7 @@
 // file, moving a full file aside to launcher.log.1.
 #include "shell/log.h"
 #include <cstdio>
+#include <cwchar>
 
 // a launcher whose log never starts (the tests, a start that hands over) keeps only the
 // latest lines, and so does one whose drive has stopped answering
@@ -33,6 +34,21 @@ bool log_must_rotate(uint64_t size, uint64_t adding) { return size > 0 && size +
 
 std::wstring error_code_text(DWORD code) { return L"Windows error " + std::to_wstring(code); }
 
+std::wstring hresult_text(HRESULT hr)
+{
+    wchar_t text[32];
+    swprintf(text, 32, L"HRESULT 0x%08lX", (unsigned long)hr);
+    return text;
+}
+
+std::wstring exit_code_text(uint32_t code)
+{
+    if (code < 0x80000000u) return std::to_wstring(code);
+    wchar_t hex[16];
+    swprintf(hex, 16, L"0x%08X", code);
+    return std::to_wstring(code) + L" (" + hex + L")";
+}
+
 void log_line(const std::wstring& text)
 {
     SYSTEMTIME now;
@@ -48,6 +64,8 @@ void log_line(const std::wstring& text)
 }
 
 void log_error(const std::wstring& text, DWORD code) { log_line(text + L" (" + error_code_text(code) + L")"); }
+
+void log_hresult(const std::wstring& text, HRESULT hr) { log_line(text + L" (" + hresult_text(hr) + L")"); }
 
 // --- the writer ---
 

@@ -39,8 +39,13 @@ bool flush_log(uint32_t ms);
 void log_line(const std::wstring& text);
 // The same with the Windows error code after it: "text (Windows error 5)".
 void log_error(const std::wstring& text, DWORD code);
-// "Windows error 5", the way every log line names an error code.
+// The same with a COM or Direct2D result: "text (HRESULT 0x887A0005)".
+void log_hresult(const std::wstring& text, HRESULT hr);
+// "Windows error 5", the way every log line names an error code, and "HRESULT 0x887A0005".
 std::wstring error_code_text(DWORD code);
+std::wstring hresult_text(HRESULT hr);
+// A process's exit code: "3", or "3221225477 (0xC0000005)" for the NTSTATUS of a crash.
+std::wstring exit_code_text(uint32_t code);
 
 // The pure parts, for tests: a line as it goes into the file (local time first, one line:
 // any line break inside the text becomes a space), and whether a file of size bytes must

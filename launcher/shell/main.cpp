@@ -3,7 +3,6 @@
 #include "shell/shell.h"
 #include "shell/gamepad.h"
 #include "shell/log.h"
-#include "shell/system.h"
 #include "game/game.h"
 #include "menu/catalogue.h"
 #include "menu/model.h"
@@ -16,34 +15,39 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
 {
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // the manifest has made the process per-monitor aware already, and Windows then answers
+    // ERROR_ACCESS_DENIED: the call is for a start without the manifest
+    DWORD dpi_error = SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) ? 0 : GetLastError();
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+
+    // the log starts first, before the single-instance check, so that a start which only
+    // hands over is in it too
+    std::wstring exe = exe_path();
+    g_root = find_game_root(exe);
+    g_ini = release_path(kLauncherIni);
+    start_log(release_path(kLauncherLog));
+    log_start(command_line);
+    if (dpi_error && dpi_error != ERROR_ACCESS_DENIED) log_error(L"could not make the process DPI aware", dpi_error);
+    if (FAILED(com)) log_hresult(L"could not initialise COM", com);
 
     bool settings = is_settings_start(command_line);
     bool after_update = is_after_update_start(command_line);
     if (is_finish_update_start(command_line)) {
         // the staged launcher of an update: it takes the old one's name and starts it, no more
-        std::wstring staged = exe_path();
-        g_root = find_game_root(staged);
-        start_log(release_path(kLauncherLog));
         g_cut_after_step = cut_step_from_environment(L"DUSK_CUT_FINISH_AFTER_STEP");
-        finish_launcher_swap(staged);
+        finish_launcher_swap(exe);
         stop_log();
         return 0;
     }
     g_single = CreateMutexW(nullptr, TRUE, kMutexName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    DWORD mutex_error = GetLastError();
+    if (!g_single) log_error(L"could not make the single-instance mutex", mutex_error);
+    if (mutex_error == ERROR_ALREADY_EXISTS) {
         hand_over_to_running_launcher(settings);
+        stop_log();
         return 0;
     }
 
-    std::wstring exe = exe_path();
-    g_root = find_game_root(exe);
-    g_ini = release_path(kLauncherIni);
-    start_log(release_path(kLauncherLog));
-    log_line(L"DuskLauncher " + launcher_version() + L" started in " + g_root + L"; release " + version_text() + L"; " +
-             system_text() + L"; " + std::to_wstring(GetDpiForSystem()) + L" dpi; switches: " +
-             (command_line && *command_line ? command_line : L"none"));
     std::wstring staged = settle_changes_at_start(exe);
     if (!staged.empty()) {
         // a finished update's launcher waits for this one to end, to take its name

@@ -63,6 +63,9 @@ typedef BOOL(WINAPI* AllowForegroundFn)(DWORD process_id);
 extern AllowForegroundFn g_allow_foreground;
 extern uint32_t g_window_wait_ms;
 
+// The line every start writes first: the launcher's and the release's versions, Windows' or
+// Wine's, the system DPI and the switches it was started with.
+void log_start(const wchar_t* command_line);
 bool is_settings_start(const wchar_t* command_line);
 bool is_after_update_start(const wchar_t* command_line);
 bool is_finish_update_start(const wchar_t* command_line);

@@ -5,6 +5,8 @@
 #include "render/render.h"
 #include "shell/log.h"
 #include "shell/pacing.h"
+#include "shell/system.h"
+#include "update/update.h"
 #include "update/moves.h"
 #include "texts/texts.h"
 #include <cwchar>
@@ -19,6 +21,16 @@ bool is_settings_start(const wchar_t* command_line) { return has_switch(command_
 bool is_after_update_start(const wchar_t* command_line) { return has_switch(command_line, kAfterUpdateSwitch); }
 
 bool is_finish_update_start(const wchar_t* command_line) { return has_switch(command_line, kFinishUpdateSwitch); }
+
+void log_start(const wchar_t* command_line)
+{
+    std::wstring release = version_text();
+    log_line(L"DuskLauncher " + launcher_version() + L" started in " + g_root + L" (process id " +
+             std::to_wstring(GetCurrentProcessId()) + L"); release " +
+             (release.empty() ? std::wstring(L"unknown (no version.txt)") : release) + L"; " + system_text() + L"; " +
+             std::to_wstring(system_dpi()) + L" dpi; switches: " +
+             (command_line && *command_line ? command_line : L"none"));
+}
 
 // The running launcher takes the mutex first and makes its window a moment later, longer
 // while it waits for the old executable to go: a start in between waits for the window.
@@ -35,18 +47,26 @@ static HWND wait_for_running_window()
 void hand_over_to_running_launcher(bool settings)
 {
     HWND running = wait_for_running_window();
-    if (!running) return;
+    if (!running) {
+        log_line(L"another launcher holds the single instance, but no window of it came within " +
+                 std::to_wstring(g_window_wait_ms) + L" ms; this start ends");
+        return;
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(running, &pid);
+    std::wstring which = L"the running launcher (process id " + std::to_wstring(pid) + L")";
     if (settings) {
         // Windows lets only the foreground process bring another forward. The game, in front,
         // started this process, which may pass that right on to the launcher it wakes.
-        DWORD pid = 0;
-        GetWindowThreadProcessId(running, &pid);
         if (pid && g_allow_foreground) g_allow_foreground(pid);
-        PostMessageW(running, kMsgShowSettings, 0, 0);
+        if (PostMessageW(running, kMsgShowSettings, 0, 0)) log_line(L"handed over: asked " + which + L" for the game's settings");
+        else log_error(L"could not ask " + which + L" for the game's settings", GetLastError());
     } else {
         // SW_SHOW alone leaves a minimised window minimised
         ShowWindow(running, IsIconic(running) ? SW_RESTORE : SW_SHOW);
-        SetForegroundWindow(running);
+        bool front = SetForegroundWindow(running);
+        log_line(L"handed over: brought " + which + L" forward" +
+                 (front ? L"" : L", though Windows kept another window in front"));
     }
 }
 
@@ -60,10 +80,14 @@ void remove_old_executable(const std::wstring& exe, bool after_update)
     // Any other start tries once, so a file that cannot go never delays it.
     int tries = after_update ? 50 : 1;
     for (int i = 0; i < tries; i++) {
-        if (DeleteFileW(old.c_str())) return;
+        if (DeleteFileW(old.c_str())) {
+            log_line(L"removed " + old + L", left by an update");
+            return;
+        }
         DWORD e = GetLastError();
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return;
         if (i + 1 < tries) Sleep(100);
+        else log_error(L"could not remove " + old + L"; it is held open", e);
     }
 }
 

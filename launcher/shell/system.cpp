@@ -8,6 +8,8 @@
 #include <cwchar>
 
 typedef LONG(WINAPI* RtlGetVersionFn)(OSVERSIONINFOW*);
+typedef UINT(WINAPI* GetDpiForSystemFn)();
+typedef UINT(WINAPI* GetDpiForWindowFn)(HWND);
 typedef const char*(__cdecl* WineGetVersionFn)();
 
 std::wstring system_text()
@@ -32,4 +34,27 @@ std::wstring launcher_version()
 {
     const char* v = DUSK_VERSION_TEXT;
     return std::wstring(v, v + strlen(v));
+}
+
+static uint32_t screen_dpi()
+{
+    HDC screen = GetDC(nullptr);
+    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? (uint32_t)dpi : 96;
+}
+
+uint32_t system_dpi()
+{
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto get = user32 ? (GetDpiForSystemFn)(void*)GetProcAddress(user32, "GetDpiForSystem") : nullptr;
+    return get ? get() : screen_dpi();
+}
+
+uint32_t window_dpi(HWND hwnd)
+{
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto get = user32 ? (GetDpiForWindowFn)(void*)GetProcAddress(user32, "GetDpiForWindow") : nullptr;
+    UINT dpi = get && hwnd ? get(hwnd) : 0;
+    return dpi ? dpi : screen_dpi();
 }

@@ -8,6 +8,7 @@
 #include "menu/mouse.h"
 #include "menu/navigation.h"
 #include "render/render.h"
+#include "shell/log.h"
 #include "texts/texts.h"
 #include "update/update.h"
 #include "update/download.h"
@@ -32,7 +33,8 @@ void register_window_class(HINSTANCE instance)
     wc.hIcon = LoadIconW(instance, L"APPICON");
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kWindowClass;
-    RegisterClassExW(&wc);
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        log_error(L"could not register the window class", GetLastError());
 }
 
 HWND create_main_window(HINSTANCE instance)
@@ -42,7 +44,12 @@ HWND create_main_window(HINSTANCE instance)
     AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
     HWND hwnd = CreateWindowExW(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
-    if (!hwnd) return nullptr;
+    if (!hwnd) {
+        log_error(L"could not make the window", GetLastError());
+        return nullptr;
+    }
+    log_line(L"window made: " + std::to_wstring(r.right - r.left) + L" x " + std::to_wstring(r.bottom - r.top) +
+             L" pixels at " + std::to_wstring(dpi) + L" dpi");
     BOOL dark = TRUE;
     DwmSetWindowAttribute(hwnd, 20 /* immersive dark mode */, &dark, sizeof dark);
     return hwnd;

@@ -7,6 +7,7 @@
 #include "update/resume.h"
 #include "update/update.h"
 #include "menu/navigation.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/texts.h"
 #include <windows.h>
@@ -250,31 +251,49 @@ DownloadEnd download_package(const std::wstring& host, const std::wstring& path,
         }
     }
     if (d.held == 0) forget_download();
+    log_line(L"download: " + url + (d.held ? L", going on from byte " + std::to_wstring(d.held) : std::wstring()));
 
     bool answered = false;
+    uint64_t t0 = GetTickCount64();
     for (int retry = 0;;) {
         if (g_download_stop) return DownloadEnd::stopped;
         if (retry > 0) show_status(status_text);
         Try t = one_try(d, host, path, error, answered);
+        std::wstring figures = std::to_wstring(d.held) + L" of " + (d.size ? std::to_wstring(d.size) : L"?") +
+                               L" bytes after " + std::to_wstring(GetTickCount64() - t0) + L" ms";
         switch (t) {
         case Try::done:
+            log_line(L"download: whole, " + figures);
             return DownloadEnd::done;
         case Try::failed:
+            log_line(L"download failed: " + error + L"; " + figures);
             return DownloadEnd::failed;
         case Try::stopped:
+            log_line(L"download: stopped by the player; " + figures + L", kept for the next update");
             return DownloadEnd::stopped;
         case Try::refetch:
+            log_line(L"download: the server's file changed; starting again from its first byte");
+            break;
         case Try::dropped:
+            log_line(L"download: try " + std::to_wstring(retry + 1) + L" ended short; " + figures);
             break;
         }
         if (retry == kRetries) {
             error = tr(answered ? Text::cut_short_text : Text::unreachable_text);
+            log_line(L"download failed after " + std::to_wstring(kRetries) + L" retries: " + error);
             return DownloadEnd::failed;
         }
         retry++;
         // bytes that no validator ties to the same file cannot be built on
         if (t == Try::refetch || !resumable(d)) d.held = 0;
-        if (t == Try::dropped && !wait_for_retry(retry)) return DownloadEnd::stopped;
+        if (t == Try::dropped) {
+            log_line(L"download: retry " + std::to_wstring(retry) + L" of " + std::to_wstring(kRetries) + L" in " +
+                     std::to_wstring(retry_wait_ms(retry, net_bounds().retry_first_ms)) + L" ms");
+            if (!wait_for_retry(retry)) {
+                log_line(L"download: stopped by the player while waiting to retry");
+                return DownloadEnd::stopped;
+            }
+        }
     }
 }
 
@@ -310,6 +329,7 @@ void ask_stop_update(bool then_quit)
 
 void drop_stale_stop_question()
 {
-    if (g_mode == Mode::Confirm && g_msg_title == tr(Text::stop_update_title) && !download_can_be_stopped())
-        g_mode = Mode::Menu;
+    if (g_mode != Mode::Confirm || g_msg_title != tr(Text::stop_update_title) || download_can_be_stopped()) return;
+    log_line(L"question \"" + g_msg_title + L"\" closed unanswered: the update can no longer stop");
+    g_mode = Mode::Menu;
 }

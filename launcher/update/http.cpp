@@ -5,6 +5,7 @@
 // call's own closes the request when a bound passes or the caller asks to stop.
 #include "update/http.h"
 #include "update/update.h"
+#include "shell/log.h"
 #include "texts/texts.h"
 #include <windows.h>
 #include <winhttp.h>
@@ -159,14 +160,20 @@ HttpEnd http_request(const std::wstring& host, const std::wstring& path, const H
     HttpHandles h;
     h.session = WinHttpOpen(L"DuskLauncher", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                             WINHTTP_NO_PROXY_BYPASS, 0);
-    if (!h.session) return HttpEnd::no_session;
+    if (!h.session) {
+        log_error(L"https: WinHTTP could not be opened", GetLastError());
+        return HttpEnd::no_session;
+    }
     set_timeouts(h.session, call);
     h.connection = WinHttpConnect(h.session, host.c_str(), INTERNET_DEFAULT_HTTPS_PORT, 0);
     HINTERNET request = nullptr;
     if (h.connection)
         request = WinHttpOpenRequest(h.connection, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                      WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
-    if (!request) return HttpEnd::unreachable;
+    if (!request) {
+        log_error(L"https: could not open a request to " + host, GetLastError());
+        return HttpEnd::unreachable;
+    }
 
     // follow redirects to any host, but never from TLS down to plain HTTP
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
@@ -186,13 +193,22 @@ HttpEnd http_request(const std::wstring& host, const std::wstring& path, const H
         std::lock_guard<std::mutex> lock(w.mutex);
         return w.fired;
     };
-    auto why_closed = [&] { return call.stop && call.stop->load() ? HttpEnd::stopped : HttpEnd::timed_out; };
+    auto why_closed = [&] {
+        if (call.stop && call.stop->load()) return HttpEnd::stopped;
+        log_line(L"https: " + host + path + L" timed out after " + std::to_wstring(GetTickCount64() - start) +
+                 L" ms; the request is closed");
+        return HttpEnd::timed_out;
+    };
 
     std::wstring headers = kAccept + call.headers;
     bool sent = WinHttpSendRequest(request, headers.c_str(), (DWORD)-1L, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) &&
                 WinHttpReceiveResponse(request, nullptr);
+    DWORD code = sent ? 0 : GetLastError();
     if (closed()) return why_closed();
-    if (!sent) return HttpEnd::unreachable;
+    if (!sent) {
+        log_error(L"https: could not reach " + host, code);
+        return HttpEnd::unreachable;
+    }
     push_deadline(w, call.silence_ms);
 
     // the headers are those of the final answer, after any redirect
@@ -209,14 +225,22 @@ HttpEnd http_request(const std::wstring& host, const std::wstring& path, const H
     for (;;) {
         DWORD ready = 0;
         BOOL asked = WinHttpQueryDataAvailable(request, &ready);
+        code = asked ? 0 : GetLastError();
         if (closed()) return why_closed();
-        if (!asked) return HttpEnd::read_failed;
+        if (!asked) {
+            log_error(L"https: reading from " + host + L" failed", code);
+            return HttpEnd::read_failed;
+        }
         if (ready == 0) return HttpEnd::complete;
         if (chunk.size() < ready) chunk.resize(ready);
         DWORD got = 0;
         BOOL read = WinHttpReadData(request, chunk.data(), ready, &got);
+        code = read ? 0 : GetLastError();
         if (closed()) return why_closed();
-        if (!read) return HttpEnd::read_failed;
+        if (!read) {
+            log_error(L"https: reading from " + host + L" failed", code);
+            return HttpEnd::read_failed;
+        }
         if (got == 0) return HttpEnd::complete;
         push_deadline(w, call.silence_ms);
         if (call.on_bytes && !call.on_bytes(chunk.data(), got)) return HttpEnd::declined;

@@ -5,6 +5,7 @@
 #include "update/download.h"
 #include "install/install.h"
 #include "menu/navigation.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/texts.h"
 #include <cwchar>
@@ -50,6 +51,7 @@ static void check_thread()
 {
     std::wstring error;
     std::string answer = http_get(kUpdateHost, kUpdatePath, error, L"", false);
+    if (!error.empty()) log_line(L"update check: " + error);
     std::lock_guard<std::mutex> lock(g_upd.mutex);
     g_upd.running = false;
     g_upd.finished = true;
@@ -65,6 +67,9 @@ static void check_thread()
     g_upd.notes = widen(r.notes);
     g_upd.ok = !r.tag.empty();
     if (r.tag.empty()) g_upd.error = tr(Text::no_tag_text);
+    log_line(L"update check: " + std::to_wstring(answer.size()) + L" bytes of answer; the latest release is " +
+             (r.tag.empty() ? std::wstring(L"not named") : g_upd.latest) + L", its Windows package " +
+             (r.url.empty() ? std::wstring(L"none") : g_upd.url));
 }
 
 // An update rewrites the release folder the installer is working in: not while it runs.
@@ -191,6 +196,7 @@ void poll_update()
         return;
     }
     if (status == kAppliedStatus) {
+        log_line(L"update: applied; the game is rebuilt where it changed");
         g_update_then_restart = true;
         std::wstring start_error;
         if (start_install(L"", start_error, L"")) {
