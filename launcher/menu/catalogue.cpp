@@ -6,6 +6,7 @@
 #include "menu/navigation.h"
 #include "settings/settings.h"
 #include "shell/log.h"
+#include "shell/support_file.h"
 #include "shell/shell.h"
 #include "render/render.h"
 #include "texts/language.h"
@@ -85,6 +86,7 @@ void build_menu()
         {tr(Text::check_updates_item), L'\xE895', check_value_text, check_for_updates},
         {tr(Text::support_item),       L'\xEB51', [] { return std::wstring(kSupportUrl); }, [] { shell_open(std::wstring(L"https://") + kSupportUrl); }},
         {tr(Text::about_item),         L'\xE946', about_line, [] { message(tr(Text::about_item), about_text()); }},
+        {tr(Text::support_file_item),  L'\xF012', support_value_text, make_support_file},
         {tr(Text::language_item),      L'\xE774', language_value_text, open_language_choice},
         {tr(Text::quit_item),          L'\xE7E8', fixed(Text::quit_value), [] { PostMessageW(g_hwnd, WM_CLOSE, 0, 0); }},
     }});

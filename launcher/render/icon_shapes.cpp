@@ -58,6 +58,8 @@ const IconShape kIconShapes[] = {
     {L'\xE9F5', "clock pulses",    "M 3 21 L 8 21 L 8 11 L 14 11 L 14 21 L 18 21 L 18 11 L 24 11 L 24 21 L 29 21"},
     {L'\xEC4A', "gauge",           "A 16 22 12 180 360 M 16 22 L 22.5 14.5 D 16 22 2.2"},
     {L'\xE711', "cross",           "M 7 7 L 25 25 M 25 7 L 7 25"},
+    {L'\xF012', "zipped folder",   "M 4 25.5 L 4 7.5 L 12 7.5 L 14.5 10.5 L 28 10.5 L 28 25.5 Z M 17 10.5 L 19 10.5 "
+                                   "M 19 13.5 L 21 13.5 M 17 16.5 L 19 16.5 R 16.5 19.5 21.5 24 1"},
 };
 // clang-format on
 

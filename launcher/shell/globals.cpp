@@ -5,6 +5,7 @@
 #include "shell/gamepad.h"
 #include "shell/log.h"
 #include "shell/pacing.h"
+#include "shell/support_file.h"
 #include "game/game.h"
 #include "install/install.h"
 #include "install/package_search.h"
@@ -38,6 +39,8 @@ PadClockFn g_pad_clock = GetTickCount;                             // the clock 
 FrameClock g_frame_clock = {qpc_now_us, timer_sleep_us, display_refresh_hz};  // what the frames are paced by
 HANDLE g_frame_timer = nullptr;                                    // the high-resolution timer the pacing sleeps on
 int64_t g_pass_began = 0;                                          // g_frame_clock's time when this frame pass began
+SupportJob g_support;                                              // the support file's worker and its result
+std::vector<std::wstring> (*g_support_folders)() = known_support_folders;  // where a support file may go
 
 // --- installation ---
 InstallRecord g_inst;                                              // the installer's progress, filled by its reader

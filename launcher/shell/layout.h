@@ -15,6 +15,7 @@ constexpr const wchar_t* kOutFolder          = L"out";                 // top: t
 constexpr const wchar_t* kConfigIni          = L"config.ini";          // top: the game's settings
 constexpr const wchar_t* kLauncherIni        = L"launcher.ini";        // top: the launcher's settings
 constexpr const wchar_t* kLauncherLog        = L"launcher.log";        // top: the launcher's own log (and .1, the one before)
+constexpr const wchar_t* kInstallLog         = L"install.log";         // in kOutFolder: the installer's log
 constexpr const wchar_t* kVersionFile        = L"version.txt";         // top: the release's version
 constexpr const wchar_t* kToolsFolder        = L"tools";               // top: the installer
 constexpr const wchar_t* kInstallerScript    = L"install.py";          // in kToolsFolder

@@ -4,6 +4,7 @@
 #include "shell/shell.h"
 #include "shell/gamepad.h"
 #include "shell/pacing.h"
+#include "shell/support_file.h"
 #include "install/install.h"
 #include "menu/package_browser.h"
 #include "render/render.h"
@@ -25,6 +26,7 @@ bool main_loop_pass()
     poll_install();
     poll_update();
     poll_package_browser();
+    poll_support_file();
     // a covered window naps like a hidden one: nothing drawn there would be seen
     if (!window_is_showing() || target_is_occluded()) {
         Sleep(50);

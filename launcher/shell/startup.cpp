@@ -5,6 +5,7 @@
 #include "render/render.h"
 #include "shell/log.h"
 #include "shell/pacing.h"
+#include "shell/support_file.h"
 #include "shell/system.h"
 #include "update/update.h"
 #include "update/moves.h"
@@ -129,7 +130,12 @@ void shut_down()
         CloseHandle(g_single);
         g_single = nullptr;
     }
+    // a support file being written gets a while to end; its side file is cleared by the next
+    bool support_done = wait_for_support_file(kSupportQuitWaitMs);
+    if (!support_done) log_line(L"the support file is still being written; the launcher ends without it");
     log_line(L"closed");
     stop_log();
     CoUninitialize();
+    // the worker would go on over globals being destroyed
+    if (!support_done) TerminateProcess(GetCurrentProcess(), 0);
 }

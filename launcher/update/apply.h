@@ -69,8 +69,8 @@ void empty_folder_except(const std::wstring& dir, const std::vector<std::wstring
 // True for a reparse tag that makes its entry a name for something elsewhere (a junction, a
 // symbolic link): the name-surrogate tags.
 bool is_link_tag(uint32_t tag);
-// The bytes of the files below a folder.
-uint64_t tree_bytes(const std::wstring& dir);
+// The bytes of the files below a folder; files, when given, is counted up by their number.
+uint64_t tree_bytes(const std::wstring& dir, uint64_t* files = nullptr);
 
 // --- checksums (update/sha256.cpp) ---
 // The file's SHA-256 in lower-case hex, empty when it cannot be read.

@@ -93,7 +93,7 @@ uint64_t tree_hash(const std::wstring& dir, const std::wstring& rel)
     return hash;
 }
 
-uint64_t tree_bytes(const std::wstring& dir)
+uint64_t tree_bytes(const std::wstring& dir, uint64_t* files)
 {
     WIN32_FIND_DATAW fd;
     HANDLE h = find_first(dir, fd);
@@ -101,8 +101,12 @@ uint64_t tree_bytes(const std::wstring& dir)
     uint64_t bytes = 0;
     do {
         if (is_dot_entry(fd.cFileName)) continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) bytes += tree_bytes(join_path(dir, fd.cFileName));
-        else bytes += ((uint64_t)fd.nFileSizeHigh << 32) | fd.nFileSizeLow;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            bytes += tree_bytes(join_path(dir, fd.cFileName), files);
+        } else {
+            bytes += ((uint64_t)fd.nFileSizeHigh << 32) | fd.nFileSizeLow;
+            if (files) ++*files;
+        }
     } while (FindNextFileW(h, &fd));
     FindClose(h);
     return bytes;
