@@ -48,6 +48,12 @@ class Shell(unittest.TestCase):
         wait_launcher("the overlay", lambda w: w["visible"] and w["topmost"])
         self.assertEqual(len(windows_named(WINDOW_TITLE)), 1)
         self.assertTrue(self.launcher.running())
+        # every start is in the log, those that only handed over too, with what they did
+        log = self.release.read("launcher.log").decode("utf-8")
+        self.assertEqual(log.count(" started in "), 4, log)
+        self.assertEqual(log.count("; switches: --settings"), 1, log)
+        self.assertEqual(log.count("handed over: brought the running launcher (process id "), 2, log)
+        self.assertEqual(log.count("handed over: asked the running launcher (process id "), 1, log)
 
     def test_quit_closes_the_launcher_with_exit_code_zero(self):
         self.launcher.wait_window()

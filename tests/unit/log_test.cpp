@@ -1,9 +1,23 @@
 // launcher.log: what a line looks like, the bound of 1 MB with the file before kept as
-// launcher.log.1, lines logged before the log had its file, and a log that cannot be written.
+// launcher.log.1, lines logged before the log had its file, a log that cannot be written, and
+// a line for each kind of event, from the real code that has it.
 #include "shell/log.h"
+#include "game/game.h"
+#include "install/install.h"
+#include "menu/catalogue.h"
+#include "menu/model.h"
+#include "menu/navigation.h"
+#include "menu/package_browser.h"
+#include "render/render.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
+#include "update/apply.h"
+#include "update/download.h"
+#include "update/update.h"
 #include "support.h"
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <functional>
 
 class launcher_log : public fresh_launcher {
   protected:
@@ -70,4 +84,81 @@ TEST_F(launcher_log, a_log_that_cannot_be_written_is_dropped_without_a_fuss)
     log_line(L"somewhere");
     ASSERT_TRUE(flush_log(10000));
     EXPECT_EQ(lines_of(read_file(path())).size(), 1u);
+}
+
+// --- a line for each kind of event ---
+
+static std::wstring g_packages;  // where the package browser of the table looks
+static std::vector<SearchRoot> packages_root(const std::wstring&) { return {{g_packages, 1}}; }
+
+TEST_F(launcher_log, every_kind_of_event_leaves_its_line)
+{
+    // the wait between retries, short, before anything reads it (the time-outs of a silent
+    // service are logged in the end-to-end network tests, against the release stand-in)
+    _wputenv(L"DUSK_NET_RETRY_FIRST_MS=1");
+    TempDir release;
+    start_menu_in(release.path());
+    ASSERT_TRUE(make_release(release.path(), "say building\nexit 5\n"));
+    write_file(release / L"version.txt", "0.0.7\n");
+    install_game(release.path());
+    g_packages = release / L"Downloads";
+    write_file(g_packages + L"\\Duskmarrow.pkg", "PKG");
+    g_search_roots = packages_root;
+    start_log(path());
+    auto choose = [](const wchar_t* category, const wchar_t* label) {
+        g_mode = Mode::Menu;
+        g_cat = category_index(category);
+        g_cats[g_cat].sel = item_index(category, label);
+        on_key(Key::Select);
+    };
+    // the game's end is logged by its watcher thread, whenever the game ends
+    auto log_says = [&](const std::string& line) {
+        for (int i = 0; i < 300 && read_file(path()).find(line) == std::string::npos; i++) {
+            Sleep(100);
+            flush_log(1000);
+        }
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> drive;
+        std::vector<std::string> lines;  // each somewhere in what the case added to the log
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"the start", [] { log_start(L"--settings --after-update"); },
+         {"DuskLauncher 0.0.7 started in " + narrow(release.path()), "; release v0.0.7; Windows ", " dpi; switches: --settings --after-update"}},
+        {"a menu choice and the message it shows", [&] { choose(L"System", L"About"); },
+         {"chose System > About", "message \"About\": Duskmarrow Cellforge v0.0.7 A static"}},
+        {"a question and its answer", [&] { choose(L"Installation", L"Install"); on_key(Key::Back); },
+         {"chose Installation > Install", "question \"Install again?\": The game is already installed.", "answered No to \"Install again?\""}},
+        {"a setting chosen", [] { open_choice(setting_position(L"Mode")); g_choice_sel = 1; store_choice(); },
+         {"chose Screen: Fullscreen"}},
+        {"the package chosen, by its path", [&] { choose(L"Installation", L"Game package"); let_package_search_end(); on_key(Key::Select); },
+         {"chose Installation > Game package", "game package chosen: " + narrow(g_packages) + "\\Duskmarrow.pkg"}},
+        {"an install run and its result", [&] { choose(L"Installation", L"Verify installation"); wait_for_install_end(); poll_install(); },
+         {"installer started (process id ", "install.py\" \"--pkg=" + narrow(g_packages), "ended with exit code 5",
+          "message \"Installation stopped\": Building the game failed."}},
+        {"a game that cannot start", [] { play(); },
+         {"could not start the game " + narrow(release.path()) + "\\build-mingw\\DuskCellforge.exe (Windows error "}},
+        {"the game's start and its end",
+         [&] { place_standin(release / L"build-mingw\\DuskCellforge.exe", "exit 3221225477\n"); play(); log_says("the game ended"); },
+         {"the game started (process id ", "the game ended with exit code 3221225477 (0xC0000005)"}},
+        {"an update stage with its figures", [] { std::wstring e; g_free_space = [](const std::wstring&) -> uint64_t { return 1000; }; room_for(5000, L"unpacking", e); },
+         {"update: unpacking needs 5000 bytes on drive ", ", 1000 are free", "update: There is not enough free space"}},
+        {"a failure with its HRESULT in hex", [] { create_factories(); g_hwnd = nullptr; create_render_target(); },
+         {"could not make the render target; trying again each frame (HRESULT 0x8"}},
+        {"the network's retries", [] { std::wstring e; download_package(L"127.0.0.254", L"/none", L"https://127.0.0.254/none", L"", e); },
+         {"download: https://127.0.0.254/none", "https: could not reach 127.0.0.254 (Windows error 120", "download: retry 1 of 5 in 1 ms",
+          "download: retry 5 of 5 in 16 ms", "download failed after 5 retries: Could not reach GitHub."}},
+    };
+    // clang-format on
+    size_t seen = 0;
+    for (const Case& c : cases) {
+        c.drive();
+        ASSERT_TRUE(flush_log(10000)) << c.what;
+        std::string all = read_file(path()), added = all.substr(seen);
+        seen = all.size();
+        for (const std::string& line : c.lines) EXPECT_NE(added.find(line), std::string::npos) << c.what << ": no \"" << line << "\" in\n" << added;
+    }
 }

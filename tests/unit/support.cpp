@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "shell/gamepad.h"
 #include "shell/shell.h"
+#include "shell/support_file.h"
 #include "texts/texts.h"
 #include "update/apply.h"
 #include "update/moves.h"
@@ -213,6 +214,11 @@ void reset_launcher_state()
     g_pad_clock = GetTickCount;
     g_allow_foreground = AllowSetForegroundWindow;
     g_window_wait_ms = 10000;
+    g_support_folders = known_support_folders;
+    {
+        std::lock_guard<std::mutex> lock(g_support.mutex);
+        g_support.finished = false;
+    }
 }
 
 void start_menu_in(const std::wstring& root)
