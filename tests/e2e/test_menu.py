@@ -1,10 +1,14 @@
 """The menu on the real executable with real keys and clicks: the picker stores a choice
 in config.ini, tabs and rows answer the mouse, Logs makes its folder, and screenshots of the
 menu, a message and the picker show the frame where it belongs."""
+import glob
+import os
 import unittest
+import zipfile
+from pathlib import Path
 
-from harness import (BUILD, TOOLS, Launcher, bright_share, close_launcher, geometry, make_release, ocr_area, ocr_squeezed,
-                     pixel, run_windows, squeezed, wait_for)
+from harness import (BUILD, ENV, TOOLS, Launcher, bright_share, close_launcher, geometry, make_release, ocr_area,
+                     ocr_squeezed, pixel, run_windows, screen_says, squeezed, wait_for)
 
 # Logical layout points (the window is 1280 x 720 at 100 %, so they are pixels too).
 HIGHLIGHT = (1040, 340)   # inside the selected row's highlight, right of its texts
@@ -149,3 +153,74 @@ class LongValueTexts(unittest.TestCase):
         # the folder's name is random (the reader may take an l for a 1): its start will do
         self.assertIn("release-", lines[-len(self.release.root.name) - 4:], "and the release's own folder, at its end")
         self.assertNotIn("and-another-one-below-it-and-another-one-below-it-and-another", lines, "the path is cut")
+
+
+SAVE = b"the bytes of a save, which no support file holds"
+
+
+def desktops():
+    """The Desktop folders of the Wine prefix's users (the shared one of Public aside)."""
+    return [Path(d) for d in glob.glob(os.path.join(ENV["WINEPREFIX"], "drive_c", "users", "*", "Desktop"))
+            if Path(d).parent.name != "Public"]
+
+
+def support_files():
+    return [p for d in desktops() for p in d.glob("DuskLauncher-support-*.zip*")]
+
+
+class SupportFile(unittest.TestCase):
+    """System > Make a support file, chosen with keys: a zip on the Desktop that Python's
+    zipfile reads, with the logs and listings and none of the saves."""
+
+    def setUp(self):
+        for p in support_files():
+            p.unlink()
+        self.release = make_release(installed=True)
+        self.release.write("gamedata/slot1.sav", SAVE)
+        self.release.write("save-backups/2026-01-02_030405_before_v0.0.7/slot1.sav", SAVE)
+        self.release.write("config.ini", "[Display]\r\nMode=windowed\r\n")
+        self.launcher = Launcher(self.release).start()
+        self.launcher.wait_window()
+
+    def tearDown(self):
+        close_launcher(self.launcher)
+        self.release.cleanup()
+        for p in support_files():
+            p.unlink()
+
+    def selected_row(self, name):
+        """What the reader makes of the selected row's label and value text."""
+        shot = self.launcher.screenshot(name, settle=0.8)
+        return squeezed(ocr_area(shot, 360, 290, 820, 100)).lower()
+
+    def test_the_item_writes_a_zip_to_the_desktop_with_the_logs_and_no_save(self):
+        self.assertEqual(len(desktops()), 1, "one user's Desktop in the prefix")
+        self.launcher.key("Right")  # the game is installed: from Game to Settings, ... to System
+        self.launcher.key("Right", "Right", "Right")
+        # the row is found by what it says, so that rows other changes add above it do not matter
+        for i in range(12):
+            if "supportfile" in self.selected_row("support_row_%d" % i):
+                break
+            self.launcher.key("Down")
+        else:
+            self.fail("no Make a support file row under System")
+        self.launcher.key("Return")
+        made = wait_for(lambda: [p for p in support_files() if p.suffix == ".zip"], timeout=30, what="the support file")
+        self.assertEqual(len(made), 1)
+        self.assertRegex(made[0].name, r"^DuskLauncher-support-\d{4}-\d\d-\d\d_\d{6}\.zip$")
+        self.assertEqual([p for p in support_files() if p.suffix != ".zip"], [], "no side file left")
+        with zipfile.ZipFile(made[0]) as z:
+            self.assertIsNone(z.testzip(), "every entry's CRC-32 holds")
+            names = set(z.namelist())
+            self.assertTrue({"launcher.log", "version.txt", "config.ini", "release-folder.txt", "save-backups.txt",
+                             "system.txt"} <= names, names)
+            for name in names:
+                self.assertNotIn(SAVE, z.read(name), "a save's bytes in " + name)
+            self.assertIn(b"chose System > Make a support file", z.read("launcher.log"))
+            self.assertIn(b"gamedata\\slot1.sav\t%d bytes" % len(SAVE), z.read("release-folder.txt"))
+            self.assertIn(b"System DPI: 96", z.read("system.txt"))
+        wait_for(lambda: screen_says(self.launcher, "support_message", "none of your saves"), timeout=20,
+                 what="the message that says where the file is")
+        log = self.release.read("launcher.log").decode("utf-8")
+        self.assertIn('message "Support file": The support file is saved as C:\\users\\', log)
+        self.assertIn(made[0].name + ".", log)
