@@ -24,8 +24,9 @@ static void shell_open(const std::wstring& target)
 {
     // an answer of 32 or less is ShellExecute's own error code
     INT_PTR answer = (INT_PTR)ShellExecuteW(g_hwnd, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    if (answer <= 32) log_error(L"could not open " + target + L" (ShellExecute answered " + std::to_wstring(answer) + L")",
-                                GetLastError());
+    if (answer <= 32)
+        log_error(L"could not open " + target + L" (ShellExecute answered " + std::to_wstring(answer) + L")",
+                  GetLastError());
 }
 
 static void open_logs()

@@ -10,7 +10,7 @@ static const size_t kMaxQueued = 4096;
 
 // --- lines ---
 
-static std::string utf8(const std::wstring& text)
+std::string utf8(const std::wstring& text)
 {
     if (text.empty()) return {};
     int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);

@@ -47,6 +47,9 @@ std::wstring hresult_text(HRESULT hr);
 // A process's exit code: "3", or "3221225477 (0xC0000005)" for the NTSTATUS of a crash.
 std::wstring exit_code_text(uint32_t code);
 
+// UTF-16 as UTF-8, as the log's lines and the support file's texts are written.
+std::string utf8(const std::wstring& text);
+
 // The pure parts, for tests: a line as it goes into the file (local time first, one line:
 // any line break inside the text becomes a space), and whether a file of size bytes must
 // be moved aside before a line of adding bytes goes in.

@@ -60,7 +60,8 @@ void hand_over_to_running_launcher(bool settings)
         // Windows lets only the foreground process bring another forward. The game, in front,
         // started this process, which may pass that right on to the launcher it wakes.
         if (pid && g_allow_foreground) g_allow_foreground(pid);
-        if (PostMessageW(running, kMsgShowSettings, 0, 0)) log_line(L"handed over: asked " + which + L" for the game's settings");
+        if (PostMessageW(running, kMsgShowSettings, 0, 0))
+            log_line(L"handed over: asked " + which + L" for the game's settings");
         else log_error(L"could not ask " + which + L" for the game's settings", GetLastError());
     } else {
         // SW_SHOW alone leaves a minimised window minimised

@@ -49,15 +49,6 @@ std::wstring support_file_name(const SYSTEMTIME& when, int n)
 
 // --- what goes in ---
 
-static std::string utf8(const std::wstring& text)
-{
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 static std::wstring local_time_text(const FILETIME& ft)
 {
     FILETIME local;
@@ -92,11 +83,8 @@ static void list_folder(const std::wstring& dir, const std::wstring& rel, int de
         std::wstring name = rel.empty() ? fd.cFileName : join_path(rel, fd.cFileName);
         bool folder = fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
         uint64_t size = ((uint64_t)fd.nFileSizeHigh << 32) | fd.nFileSizeLow;
-        out += name + (folder ? L"\\" : L"") + L"\t" +
-               (is_link(fd) ? L"link"
-                : folder    ? L"folder"
-                            : std::to_wstring(size) + L" bytes") +
-               L"\t" + local_time_text(fd.ftLastWriteTime) + L"\r\n";
+        std::wstring what = is_link(fd) ? L"link" : folder ? L"folder" : std::to_wstring(size) + L" bytes";
+        out += name + (folder ? L"\\" : L"") + L"\t" + what + L"\t" + local_time_text(fd.ftLastWriteTime) + L"\r\n";
         // a link's target lies elsewhere: not listed
         if (folder && !is_link(fd) && depth > 1) list_folder(join_path(dir, fd.cFileName), name, depth - 1, out);
     } while (FindNextFileW(h, &fd));
@@ -210,11 +198,17 @@ static const struct {
     const wchar_t* folder;  // in the release folder; null for its top
     const wchar_t* file;
     const wchar_t* suffix;  // after the file's name, for the log before the current one
+    // clang-format off
 } kSupportFiles[] = {
     // folder      file            suffix
-    {nullptr, kLauncherLog, nullptr}, {nullptr, kLauncherLog, L".1"},   {kOutFolder, kInstallLog, nullptr},
-    {nullptr, kVersionFile, nullptr}, {nullptr, kLauncherIni, nullptr}, {nullptr, kConfigIni, nullptr},
+    {nullptr,      kLauncherLog,   nullptr},
+    {nullptr,      kLauncherLog,   L".1"},
+    {kOutFolder,   kInstallLog,    nullptr},
+    {nullptr,      kVersionFile,   nullptr},
+    {nullptr,      kLauncherIni,   nullptr},
+    {nullptr,      kConfigIni,     nullptr},
 };
+// clang-format on
 
 // The whole zip into an open file; every entry written counts as a step of the cut seam.
 static bool write_zip(HANDLE f, const std::wstring& side, const SupportInput& in)
@@ -228,10 +222,13 @@ static bool write_zip(HANDLE f, const std::wstring& side, const SupportInput& in
         if (!add_file(w, join_path(folder, name), name, notes)) return false;
         step_taken(side);
     }
-    for (const auto& [name, bytes] :
-         {std::pair<const char*, std::string>{"release-folder.txt", release_listing(in.root)},
-          {"save-backups.txt", save_backups_listing(in.root)},
-          {"system.txt", utf8(in.system + notes)}}) {
+    // what the launcher writes of its own, after the files: system.txt last, with what was left out
+    const std::pair<const char*, std::string> texts[] = {
+        {"release-folder.txt", release_listing(in.root)},
+        {"save-backups.txt", save_backups_listing(in.root)},
+        {"system.txt", utf8(in.system + notes)},
+    };
+    for (const auto& [name, bytes] : texts) {
         if (!zip_add_bytes(w, name, bytes)) return false;
         step_taken(side);
     }

@@ -4,10 +4,10 @@
 #include <zlib.h>
 #include <vector>
 
-static const uint16_t kVersion = 20;                    // 2.0: deflate and data descriptors
-static const uint16_t kFlags = 0x0008 | 0x0800;         // sizes after the data; UTF-8 name
+static const uint16_t kVersion = 20;             // 2.0: deflate and data descriptors
+static const uint16_t kFlags = 0x0008 | 0x0800;  // sizes after the data; UTF-8 name
 static const uint16_t kDeflated = 8;
-static const uint64_t kZip32Limit = 0xFFFFFFFFull;      // past this offsets and sizes need zip64
+static const uint64_t kZip32Limit = 0xFFFFFFFFull;  // past this offsets and sizes need zip64
 static const size_t kOutChunk = 256 * 1024;
 
 static void put16(std::string& s, uint32_t v)

@@ -17,10 +17,10 @@ struct ZipWriter {
     ZipOut out;
     uint16_t dos_time = 0;  // the time and date every entry carries, in the zip's DOS form
     uint16_t dos_date = 0;
-    uint64_t at = 0;        // bytes written so far
-    uint32_t count = 0;     // entries written so far
-    std::string central;    // their central directory records
-    bool failed = false;    // a write failed or the archive would pass 4 GB: nothing more goes in
+    uint64_t at = 0;      // bytes written so far
+    uint32_t count = 0;   // entries written so far
+    std::string central;  // their central directory records
+    bool failed = false;  // a write failed or the archive would pass 4 GB: nothing more goes in
 };
 
 // A writer with the time of its entries (year 1980 to 2107; anything else becomes 1980-01-01).

@@ -20,15 +20,6 @@ std::wstring download_record() { return join_path(update_folder(), kUpdateResume
 
 // --- files ---
 
-static std::string utf8(const std::wstring& w)
-{
-    if (w.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), (int)w.size(), nullptr, 0, nullptr, nullptr);
-    std::string out((size_t)(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), (int)w.size(), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 static uint64_t file_length(const std::wstring& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA d;

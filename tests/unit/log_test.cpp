@@ -159,6 +159,7 @@ TEST_F(launcher_log, every_kind_of_event_leaves_its_line)
         ASSERT_TRUE(flush_log(10000)) << c.what;
         std::string all = read_file(path()), added = all.substr(seen);
         seen = all.size();
-        for (const std::string& line : c.lines) EXPECT_NE(added.find(line), std::string::npos) << c.what << ": no \"" << line << "\" in\n" << added;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(added.find(line), std::string::npos) << c.what << ": no \"" << line << "\" in\n" << added;
     }
 }

@@ -349,3 +349,31 @@ void type_into_dialog(HWND dialog, const std::wstring& text)
 {
     EnumChildWindows(dialog, set_first_edit, (LPARAM)text.c_str());
 }
+
+DWORD run(const std::wstring& exe, const std::wstring& args, const wchar_t* seam, uint64_t cut,
+          const std::wstring& output)
+{
+    if (seam) SetEnvironmentVariableW(seam, std::to_wstring(cut).c_str());
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE out = output.empty() ? INVALID_HANDLE_VALUE
+                                : CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    if (out != INVALID_HANDLE_VALUE) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = si.hStdError = out;
+    }
+    PROCESS_INFORMATION pi = {};
+    std::wstring line = L"\"" + exe + L"\" " + args;
+    BOOL started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, out != INVALID_HANDLE_VALUE, 0, nullptr,
+                                  parent_dir(exe).c_str(), &si, &pi);
+    if (seam) SetEnvironmentVariableW(seam, nullptr);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    if (!started) return 0xDEAD;
+    DWORD code = 0xDEAD;
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}

@@ -98,5 +98,10 @@ void install_game(const std::wstring& root, const std::string& exe_bytes = "MZ")
 uint32_t wait_for_install_end();
 // Waits (bounded) for the package search to finish and lets the browser take what it found.
 void let_package_search_end();
+// Runs a program (in its own folder) with one cut seam set to cut, or with none when seam is
+// null, and gives its exit code; its output goes to output when given. A program that runs
+// past 60 s gives 0xDEAD.
+DWORD run(const std::wstring& exe, const std::wstring& args, const wchar_t* seam, uint64_t cut,
+          const std::wstring& output = L"");
 // Types text into the first edit box of a dialog, as a user would.
 void type_into_dialog(HWND dialog, const std::wstring& text);

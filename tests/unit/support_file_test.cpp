@@ -105,9 +105,9 @@ TEST_F(support_file, holds_the_logs_the_settings_the_listings_and_the_system_and
 
     std::vector<std::string> names;
     for (const auto& [n, data] : zip) names.push_back(n);
-    EXPECT_EQ(names, (std::vector<std::string>{"config.ini", "install.log", "launcher.ini", "launcher.log",
-                                               "launcher.log.1", "release-folder.txt", "save-backups.txt",
-                                               "system.txt", "version.txt"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"config.ini", "install.log", "launcher.ini", "launcher.log", "launcher.log.1",
+                                        "release-folder.txt", "save-backups.txt", "system.txt", "version.txt"}));
     for (const auto& f : files) EXPECT_EQ(zip[f.name], f.bytes) << f.name;
     EXPECT_EQ(zip["version.txt"], "0.0.7\n");
     for (const auto& [n, data] : zip) EXPECT_EQ(data.find(kSave), std::string::npos) << "a save's bytes in " << n;
@@ -119,8 +119,8 @@ TEST_F(support_file, holds_the_logs_the_settings_the_listings_and_the_system_and
     EXPECT_EQ(listing.find("before_v0.0.7\\slot1.sav"), std::string::npos) << "not three";
     EXPECT_NE(zip["save-backups.txt"].find("2026-01-02_030405_before_v0.0.7\t"), std::string::npos);
     EXPECT_NE(zip["save-backups.txt"].find("\t2\t24\r\n"), std::string::npos) << "two files of 24 bytes";
-    for (const char* line : {"DuskLauncher 0.0.7\r\n", "Release: v0.0.7\r\n", "System: Windows ", "System DPI: ",
-                             "Window DPI: no window", "Monitor: ", "; work area ", "Monitors: "})
+    for (const char* line : {"DuskLauncher 0.0.7\r\n", "Release: v0.0.7\r\n", "System: Windows ",
+                             "System DPI: ", "Window DPI: no window", "Monitor: ", "; work area ", "Monitors: "})
         EXPECT_NE(zip["system.txt"].find(line), std::string::npos) << line << " in\n" << zip["system.txt"];
 }
 
@@ -188,7 +188,8 @@ TEST_F(support_file, goes_to_the_desktop_else_downloads_else_says_why_there_is_n
         EXPECT_EQ(path, c.saved);
         EXPECT_EQ(support_result_text(path, failed_in), c.text);
         if (!path.empty()) EXPECT_EQ(entries_of(read_file(path)).size(), 4u) << "version.txt, the listings, system.txt";
-        EXPECT_EQ(files_in(desktop.path(), L"*.zip").size(), path == desktop / name() ? 1u : 0u) << "nothing left behind";
+        EXPECT_EQ(files_in(desktop.path(), L"*.zip").size(), path == desktop / name() ? 1u : 0u)
+            << "nothing left behind";
     }
     // a second one in the same second gets a name of its own
     remove_tree(desktop.path());
@@ -202,20 +203,8 @@ TEST_F(support_file, goes_to_the_desktop_else_downloads_else_says_why_there_is_n
 // support_run.exe with the cut seam set to n (0: none); its exit code.
 static DWORD support_run(const std::wstring& root, const std::wstring& folder, uint64_t n)
 {
-    std::wstring exe = build_dir() + L"\\tools\\support_run.exe";
-    std::wstring line = L"\"" + exe + L"\" \"" + root + L"\" \"" + folder + L"\"";
-    SetEnvironmentVariableW(L"DUSK_CUT_AFTER_STEP", n ? std::to_wstring(n).c_str() : nullptr);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    BOOL started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableW(L"DUSK_CUT_AFTER_STEP", nullptr);
-    if (!started) return 0xDEAD;
-    DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return code;
+    return run(build_dir() + L"\\tools\\support_run.exe", L"\"" + root + L"\" \"" + folder + L"\"",
+               n ? L"DUSK_CUT_AFTER_STEP" : nullptr, n);
 }
 
 TEST_F(support_file, cut_after_any_step_it_leaves_no_file_under_the_final_name_and_the_next_clears_the_side_file)
@@ -319,7 +308,9 @@ TEST(zip_writer, what_it_writes_the_launchers_reader_reads_back_entry_for_entry)
     }));
     ASSERT_TRUE(zip_finish(w));
     Entries zip = entries_of(sink.bytes);
-    EXPECT_EQ(zip, (Entries{{"empty.txt", ""}, {"D\xC3\xA4mmerung/\xC3\xA4.txt", "umlaut"}, {"big.bin", big},
+    EXPECT_EQ(zip, (Entries{{"empty.txt", ""},
+                            {"D\xC3\xA4mmerung/\xC3\xA4.txt", "umlaut"},
+                            {"big.bin", big},
                             {"cut.txt", "what came before"}}));
     ByteSource src{&sink.bytes, sink.bytes.size(), read_memory};
     std::vector<ZipEntry> entries;
