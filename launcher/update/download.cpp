@@ -166,6 +166,7 @@ static Try one_try(Download& d, const std::wstring& host, const std::wstring& pa
             break;
         }
         if (out == INVALID_HANDLE_VALUE) {
+            log_error(L"download: could not open " + download_part(), GetLastError());
             error = tr(Text::not_written_text);
             return false;
         }
@@ -176,6 +177,7 @@ static Try one_try(Download& d, const std::wstring& host, const std::wstring& pa
     call.on_bytes = [&](const char* data, size_t n) {
         DWORD wrote = 0;
         if (!WriteFile(out, data, (DWORD)n, &wrote, nullptr) || wrote != n) {
+            log_error(L"download: could not write " + download_part(), GetLastError());
             error = tr(Text::not_written_text);
             return false;
         }

@@ -87,6 +87,14 @@ static void watchdog(Watch* w)
 
 // --- one request ---
 
+// A call that ended on WinHTTP's own time-out: ERROR_WINHTTP_TIMEOUT, or the socket's
+// WSAETIMEDOUT that Wine passes on in its place.
+static void log_call_failure(const std::wstring& what, DWORD code)
+{
+    bool late = code == ERROR_WINHTTP_TIMEOUT || code == 10060;
+    log_error(L"https: " + what + (late ? L" timed out" : L" failed"), code);
+}
+
 // Closes whatever handles of one request are open, in reverse order of opening; the
 // request only if the watchdog has not taken it.
 struct HttpHandles {
@@ -206,7 +214,7 @@ HttpEnd http_request(const std::wstring& host, const std::wstring& path, const H
     DWORD code = sent ? 0 : GetLastError();
     if (closed()) return why_closed();
     if (!sent) {
-        log_error(L"https: could not reach " + host, code);
+        log_call_failure(L"reaching " + host, code);
         return HttpEnd::unreachable;
     }
     push_deadline(w, call.silence_ms);
@@ -228,7 +236,7 @@ HttpEnd http_request(const std::wstring& host, const std::wstring& path, const H
         code = asked ? 0 : GetLastError();
         if (closed()) return why_closed();
         if (!asked) {
-            log_error(L"https: reading from " + host + L" failed", code);
+            log_call_failure(L"reading from " + host, code);
             return HttpEnd::read_failed;
         }
         if (ready == 0) return HttpEnd::complete;
@@ -238,7 +246,7 @@ HttpEnd http_request(const std::wstring& host, const std::wstring& path, const H
         code = read ? 0 : GetLastError();
         if (closed()) return why_closed();
         if (!read) {
-            log_error(L"https: reading from " + host + L" failed", code);
+            log_call_failure(L"reading from " + host, code);
             return HttpEnd::read_failed;
         }
         if (got == 0) return HttpEnd::complete;

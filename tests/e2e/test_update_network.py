@@ -193,7 +193,7 @@ class Bounds(UpdateCase):
         wait_for(lambda: screen_says(u.launcher, "silent_service", "Could not reach GitHub"), timeout=45, step=1.0,
                  what="the message within 45 s")
         self.assertGreater(time.monotonic() - asked, 25, "not before the 30 s bound")
-        self.assertIn(b"timed out after", u.release.read("launcher.log"), "the log says the check timed out")
+        self.assertIn(b"timed out", u.release.read("launcher.log"), "the log says the check timed out")
         # the menu is usable again: the next check, to a service that answers, offers the update
         service.set_answer()
         u.launcher.key("Return")
@@ -211,7 +211,8 @@ class Bounds(UpdateCase):
         self.assertEqual(second["range"], "bytes=%d-" % MB)
         self.assertGreaterEqual(second["time"] - first["time"], 3.0, "after the 3 s silence bound of this run")
         log = u.release.read("launcher.log")
-        for line in (b"timed out after", b"download: try 1 ended short; %d of" % MB, b"download: retry 1 of 5 in 100 ms"):
+        # WinHTTP's own bound or the launcher's, whichever ends the wait first
+        for line in (b"timed out", b"download: try 1 ended short; %d of" % MB, b"download: retry 1 of 5 in 100 ms"):
             self.assertIn(line, log)
 
 

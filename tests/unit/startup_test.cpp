@@ -3,6 +3,7 @@
 // ctest: desktop
 #include "install/install.h"
 #include "menu/navigation.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include "support.h"
 #include <gtest/gtest.h>
@@ -104,11 +105,21 @@ TEST_F(hand_over, a_second_start_waits_for_a_window_that_comes_late)
 
 TEST_F(hand_over, a_second_start_that_never_finds_a_window_gives_up_and_does_nothing)
 {
+    TempDir dir;
+    start_log(dir / L"launcher.log");
     g_window_wait_ms = 300;
     hand_over_to_running_launcher(true);
     hand_over_to_running_launcher(false);
     EXPECT_TRUE(g_allowed.empty());
     EXPECT_FALSE(take_show_settings());
+    stop_log();
+    // the lines the tests before logged were waiting for a file too: only these count
+    std::string log = read_file(dir / L"launcher.log");
+    size_t ends = 0;
+    for (size_t at = 0; (at = log.find("no window of it came within 300 ms; this start ends", at)) != std::string::npos;
+         at++)
+        ends++;
+    EXPECT_EQ(ends, 2u) << "each start says why it ended:\n" << log;
 }
 
 TEST(start_switches, settings_and_the_start_after_an_update_are_found_in_the_command_line)

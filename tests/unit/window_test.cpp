@@ -89,10 +89,10 @@ TEST_F(window, a_drawn_menu_records_the_tabs_then_the_rows_it_draws)
 {
     at_rest(system, 0);
     const size_t rows = g_cats[system].items.size();
-    ASSERT_EQ(rows, 7u);
+    ASSERT_EQ(rows, 8u);
     // of the tabs left of System's at 330, only the next is inside the canvas: 170; the one
-    // at 10 would cross its left side. Of the rows, Language's at 644 would cross the hint
-    // line, and Quit lies below it.
+    // at 10 would cross its left side. Of the rows, the sixth's at 644 would cross the hint
+    // line, and the two below it are not drawn either.
     ASSERT_EQ(g_hits.size(), 2u + 5u);
     EXPECT_EQ(std::make_tuple(g_hits[0].cat, g_hits[0].item, g_hits[0].x0), std::make_tuple(system - 1, -1, 110.0f));
     EXPECT_EQ(std::make_tuple(g_hits[1].cat, g_hits[1].item, g_hits[1].x0), std::make_tuple(system, -1, 270.0f));
