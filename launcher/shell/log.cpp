@@ -57,7 +57,10 @@ void log_line(const std::wstring& text)
     {
         std::lock_guard<std::mutex> lock(g_log.mutex);
         if (g_log.stop) return;
-        if (g_log.lines.size() >= kMaxQueued) g_log.lines.pop_front();
+        if (g_log.lines.size() >= kMaxQueued) {
+            g_log.lines.pop_front();
+            g_log.dropped++;
+        }
         g_log.lines.push_back(std::move(line));
     }
     g_log.wake.notify_all();
@@ -112,6 +115,14 @@ static void write_log()
         }
         std::deque<std::string> batch;
         batch.swap(g_log.lines);
+        if (g_log.dropped) {
+            // a gap in the log says so, for whoever reads it
+            SYSTEMTIME now;
+            GetLocalTime(&now);
+            batch.push_front(log_record(now, std::to_wstring(g_log.dropped) +
+                                                 L" earlier lines were let go: more came than the log could keep"));
+            g_log.dropped = 0;
+        }
         std::wstring path = g_log.path;
         g_log.writing = true;
         lock.unlock();

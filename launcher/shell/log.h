@@ -20,6 +20,7 @@ struct LogQueue {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::string> lines;  // UTF-8, time stamp and line end included
+    uint64_t dropped = 0;           // the oldest lines let go since the writer last took some
     std::wstring path;              // empty until start_log; lines queued before wait for it
     bool writing = false;           // the writer is busy with lines it has taken
     bool stop = false;

@@ -57,12 +57,31 @@ TEST_F(launcher_log, lines_logged_before_the_file_is_known_are_written_once_it_i
     EXPECT_NE(lines[2].find(" could not rename (Windows error 5)\r"), std::string::npos);
 }
 
+TEST_F(launcher_log, lines_past_the_queue_go_oldest_first_and_the_log_says_how_many)
+{
+    // a log with no file yet, so nothing is written while they come: the queue keeps the
+    // latest 4096
+    start_log(L"");
+    for (int i = 0; i < 5000; i++) log_line(L"line " + std::to_wstring(i));
+    start_log(path());
+    ASSERT_TRUE(flush_log(10000));
+    std::vector<std::string> lines = lines_of(read_file(path()));
+    ASSERT_EQ(lines.size(), 4097u);
+    EXPECT_NE(lines[0].find(" 904 earlier lines were let go"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(" line 904\r"), std::string::npos) << lines[1];
+    EXPECT_NE(lines.back().find(" line 4999\r"), std::string::npos);
+}
+
 TEST_F(launcher_log, stays_within_1_mb_and_keeps_the_one_before_as_launcher_log_1)
 {
     start_log(path());
     std::wstring filler(200, L'x');
-    for (int i = 0; i < 12000; i++) log_line(std::to_wstring(i) + L" " + filler);  // about 2.7 MB in all
-    ASSERT_TRUE(flush_log(30000));
+    // about 2.7 MB in all, a flush after each thousand lines so that none is let go however
+    // late the writer is scheduled
+    for (int i = 0; i < 12000; i++) {
+        log_line(std::to_wstring(i) + L" " + filler);
+        if (i % 1000 == 999) ASSERT_TRUE(flush_log(30000));
+    }
     std::string now = read_file(path()), before = read_file(path() + L".1");
     EXPECT_LE(now.size(), kLogLimitBytes);
     EXPECT_LE(before.size(), kLogLimitBytes);
