@@ -58,6 +58,9 @@ std::wstring support_file_name(const SYSTEMTIME& when, int n);
 std::string release_listing(const std::wstring& root);
 // save-backups.txt: each backup folder with its time, its number of files and their bytes.
 std::string save_backups_listing(const std::wstring& root);
+// The whole zip into an open file (shell/support_contents.cpp); each entry written is a step of
+// the cut seam, and so are the directory and the flush. False when a write failed.
+bool write_support_zip(HANDLE f, const std::wstring& side, const SupportInput& in);
 // Writes the file as the worker does, on this thread: the path it was saved as, or an empty
 // one with the folder it could not be written in (empty when there was no folder at all).
 std::wstring write_support_file(const SupportInput& in, std::wstring& failed_in);

@@ -58,6 +58,7 @@ static std::wstring widest(const std::wstring& form)
                        {L"count", L"99"},
                        {L"name", L"Building the game"},
                        {L"path", L"python\\python.exe"},
+                       {L"folder", L"C:\\Users\\Player\\Desktop"},
                        {L"status", L"503"},
                        {L"drive", L"C:"},
                        {L"needed", big},

@@ -300,15 +300,22 @@ static const struct {
       L"Volume", L"Resolution", L"VSync", L"Interface", L"ShowFps", L"EscQuits", L".new", L"Paths", L"Package"}},
     {"settings/settings.h", "launcher.ini's section and key", {L"Interface", L"Language"}},
     {"shell/gamepad.cpp", "a DLL", {L"xinput1_4.dll"}},
-    {"shell/log.cpp", "log lines", {L"Windows error "}},
-    {"shell/main.cpp",
-     "the start's log line and a test seam",
-     {L" dpi; switches: ", L"none", L"DUSK_CUT_FINISH_AFTER_STEP"}},
+    {"shell/log.cpp", "log lines", {L"Windows error ", L"HRESULT 0x%08lX"}},
+    {"shell/main.cpp", "a test seam", {L"DUSK_CUT_FINISH_AFTER_STEP"}},
     {"shell/shell.h",
      "names of the mutex, window class and switches, the window's title (the game's name)",
      {L"DuskCellforgeLauncher", L"DuskLauncher", L"Duskmarrow - Cellforge", L"--after-update", L"--finish-update"}},
-    {"shell/startup.cpp", "a switch and a file's suffix", {L"--settings", L".old"}},
-    {"shell/system.cpp", "the log's system line", {L"ntdll.dll", L"Windows %lu.%lu.%lu", L" under Wine "}},
+    {"shell/startup.cpp",
+     "a switch, a file's suffix, and log lines past a \";\" in a literal",
+     {L"--settings", L".old", L"unknown (no version.txt)", L" dpi; switches: ", L"none",
+      L"the running launcher (process id "}},
+    {"shell/support_file.cpp",
+     "the support file's name and its side file's, and a log line past a \";\" in a literal",
+     {L".partial", L"DuskLauncher-support-*.zip", L"DuskLauncher-support-%04u-%02u-%02u_%02u%02u%02u", L".zip",
+      L" in "}},
+    {"shell/system.cpp",
+     "the log's system line and a DLL",
+     {L"ntdll.dll", L"Windows %lu.%lu.%lu", L" under Wine ", L"user32.dll"}},
     {"shell/window.cpp", "the icon resource", {L"APPICON"}},
     {"update/apply.cpp",
      "names on disk, program suffixes, journal labels and the log's stage names",
@@ -316,17 +323,20 @@ static const struct {
       L"update to ", L"saves put back", L"backing up the saves", L"putting the release in place", L"unpacking",
       L"copying the launcher", L"finishing the update"}},
     {"update/download.cpp",
-     "HTTP headers, a side file and the log's stage name",
-     {L"Range: bytes=", L"-\\r\\nIf-Range: ", L".new", L"the download"}},
+     "HTTP headers, a side file, the log's stage name and the figures of its lines",
+     {L"Range: bytes=", L"-\\r\\nIf-Range: ", L".new", L"the download", L" of ", L" bytes after ", L" ms",
+      L", kept for the next update"}},
     {"update/http.cpp", "HTTP", {L"Accept: application/vnd.github+json\\r\\n", L"DuskLauncher", L"GET"}},
     {"update/moves.h", "a test seam", {L"DUSK_CUT_AFTER_STEP"}},
+    {"update/release.cpp", "a log line past a \";\" in a literal", {L"not named", L", its Windows package ", L"none"}},
     {"update/sha256.cpp", "the digest's form", {L"sha256:"}},
     {"update/update.h",
      "the release service's path and a status never shown",
      {L"/repos/jvarden/DuskCellforge/releases/latest", L"applied"}},
 };
 // Whole files that hold no player's text: the names on disk, device names, the journal's log.
-static const char* const kFilesNotForThePlayer[] = {"shell/layout.h", "update/zip.cpp", "update/moves.cpp"};
+static const char* const kFilesNotForThePlayer[] = {"shell/layout.h", "update/zip.cpp", "update/moves.cpp",
+                                                    "shell/support_contents.cpp"};
 
 static std::wstring wide_of_utf8(const std::string& s)
 {
@@ -346,7 +356,7 @@ TEST(text_table, no_text_the_player_reads_is_written_in_the_code_outside_the_tab
     }
     ASSERT_GT(files.size(), 50u) << narrow(launcher);
     const std::wregex literal(LR"re(L"((?:[^"\\\n]|\\.)*)")re"), word(L"[A-Za-z]{2}");
-    const std::wregex log_call(L"log_line\\(|log_error\\("), placeholder(LR"(\{\s*$)");
+    const std::wregex log_call(L"\\blog_\\w*\\("), placeholder(LR"(\{\s*$)");
     std::vector<std::string> found;
     for (const std::wstring& rel : files) {
         std::string file = narrow(rel);
