@@ -55,15 +55,15 @@ class Languages(ReleaseCase):
         self.release.write("config.ini", "[Interface]\r\nShowFps=1\r\n")
         self.start()
         reads(self.launcher, "en-menu", "eng", "Installation")
-        # Installation is the fourth category; System the fifth, Language its sixth item
-        self.launcher.key("Right", "Down", "Down", "Down", "Down", "Down", "Return")
+        # Installation is the fourth category; System the fifth, Language its seventh item
+        self.launcher.key("Right", "Down", "Down", "Down", "Down", "Down", "Down", "Return")
         # the picker: Same as Windows, English, Français, Deutsch, Español, Italiano,
         # Português (Brasil), Polski, Русский
         self.launcher.key(*["Down"] * 8, "Return")
         reads(self.launcher, "ru-menu", "rus", "Система", "Язык")
         self.assertEqual(self.release.ini("launcher.ini").get("Interface", "Language"), "ru")
         self.assertEqual(self.release.read("config.ini"), b"[Interface]\r\nShowFps=1\r\n")
-        self.launcher.key("Up", "Return")  # About
+        self.launcher.key("Up", "Up", "Return")  # past Make a support file to About
         reads(self.launcher, "ru-message", "rus", "О программе")
         self.launcher.key("Return")
         self.launcher.kill()
