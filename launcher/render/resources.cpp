@@ -6,6 +6,7 @@
 #include "shell/com.h"
 #include "shell/log.h"
 #include "shell/shell.h"
+#include "shell/system.h"
 #include "texts/texts.h"
 #include <algorithm>
 
@@ -140,8 +141,10 @@ void create_render_target()
     if (!g_d2d) return;
     RECT rc = {};
     GetClientRect(g_hwnd, &rc);
+    // the DPI of the window's monitor, which may not be the system's (WM_DPICHANGED keeps it so)
+    float dpi = (float)window_dpi(g_hwnd);
     HRESULT hr = g_d2d->CreateHwndRenderTarget(
-        D2D1::RenderTargetProperties(),
+        D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(), dpi, dpi),
         D2D1::HwndRenderTargetProperties(g_hwnd, D2D1::SizeU(rc.right - rc.left, rc.bottom - rc.top)), &g_rt);
     if (FAILED(hr) || !g_rt) {
         if (hr != s_target_failure) log_hresult(L"could not make the render target; trying again each frame", hr);

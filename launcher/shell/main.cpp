@@ -15,9 +15,8 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
 {
-    // the manifest has made the process per-monitor aware already, and Windows then answers
-    // ERROR_ACCESS_DENIED: the call is for a start without the manifest
-    DWORD dpi_error = SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) ? 0 : GetLastError();
+    // the manifest makes the process per-monitor DPI aware: SetProcessDpiAwarenessContext, which
+    // only Windows 10 1703 and later have, would add nothing
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 
     // the log starts first, before the single-instance check, so that a start which only
@@ -27,7 +26,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
     g_ini = release_path(kLauncherIni);
     start_log(release_path(kLauncherLog));
     log_start(command_line);
-    if (dpi_error && dpi_error != ERROR_ACCESS_DENIED) log_error(L"could not make the process DPI aware", dpi_error);
     if (FAILED(com)) log_hresult(L"could not initialise COM", com);
 
     bool settings = is_settings_start(command_line);

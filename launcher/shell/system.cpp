@@ -10,6 +10,10 @@
 typedef LONG(WINAPI* RtlGetVersionFn)(OSVERSIONINFOW*);
 typedef UINT(WINAPI* GetDpiForSystemFn)();
 typedef UINT(WINAPI* GetDpiForWindowFn)(HWND);
+typedef BOOL(WINAPI* AdjustForDpiFn)(RECT*, DWORD style, BOOL menu, DWORD ex_style, UINT dpi);
+typedef DPI_AWARENESS_CONTEXT(WINAPI* ThreadAwarenessFn)();
+typedef DPI_AWARENESS(WINAPI* AwarenessOfFn)(DPI_AWARENESS_CONTEXT);
+typedef BOOL(WINAPI* SameAwarenessFn)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT);
 typedef const char*(__cdecl* WineGetVersionFn)();
 
 std::wstring system_text()
@@ -57,4 +61,40 @@ uint32_t window_dpi(HWND hwnd)
     auto get = user32 ? (GetDpiForWindowFn)(void*)GetProcAddress(user32, "GetDpiForWindow") : nullptr;
     UINT dpi = get && hwnd ? get(hwnd) : 0;
     return dpi ? dpi : screen_dpi();
+}
+
+// user32's entry of that name, or null on a Windows 10 older than the call
+template <class Fn> static Fn user32_entry(const char* name)
+{
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+SIZE outer_size(int w, int h, DWORD style, UINT dpi)
+{
+    static const auto adjust_for_dpi = user32_entry<AdjustForDpiFn>("AdjustWindowRectExForDpi");
+    RECT r = {0, 0, w, h};
+    if (!adjust_for_dpi || !adjust_for_dpi(&r, style, FALSE, 0, dpi)) AdjustWindowRectEx(&r, style, FALSE, 0);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+std::wstring dpi_awareness_text()
+{
+    static const auto thread_awareness = user32_entry<ThreadAwarenessFn>("GetThreadDpiAwarenessContext");
+    static const auto awareness_of = user32_entry<AwarenessOfFn>("GetAwarenessFromDpiAwarenessContext");
+    static const auto same = user32_entry<SameAwarenessFn>("AreDpiAwarenessContextsEqual");
+    if (!thread_awareness || !awareness_of) return L"unknown";
+    DPI_AWARENESS_CONTEXT context = thread_awareness();
+    if (same && same(context, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) return L"per-monitor v2";
+    switch (awareness_of(context)) {
+    case DPI_AWARENESS_PER_MONITOR_AWARE:
+        return L"per-monitor";
+    case DPI_AWARENESS_SYSTEM_AWARE:
+        return L"system";
+    case DPI_AWARENESS_UNAWARE:
+        return L"unaware";
+    case DPI_AWARENESS_INVALID:
+        break;
+    }
+    return L"unknown";
 }

@@ -1,14 +1,17 @@
 // clang-format off
-// The launcher's one window: its class, its creation at the system DPI, and the window
-// procedure that turns keys, clicks and wheel turns into menu keys.
+// The launcher's one window: its class, its creation fitted to its monitor, its least size
+// and its DPI changes, and the window procedure that turns keys, clicks and wheel turns into
+// menu keys.
 #include "shell/shell.h"
+#include "shell/system.h"
+#include "shell/log.h"
+#include "shell/window_size.h"
 #include "game/game.h"
 #include "install/install.h"
 #include "menu/catalogue.h"
 #include "menu/mouse.h"
 #include "menu/navigation.h"
 #include "render/render.h"
-#include "shell/log.h"
 #include "texts/texts.h"
 #include "update/update.h"
 #include "update/download.h"
@@ -37,22 +40,70 @@ void register_window_class(HINSTANCE instance)
         log_error(L"could not register the window class", GetLastError());
 }
 
+static PixelBox pixel_box(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// The work area of the monitor a window is on (or nearest to), and its frame at its DPI.
+static PixelBox work_area_of(HWND hwnd)
+{
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info);
+    return pixel_box(info.rcWork);
+}
+
+static PixelSize frame_of(HWND hwnd, UINT dpi)
+{
+    SIZE outer = outer_size(0, 0, (DWORD)GetWindowLongW(hwnd, GWL_STYLE), dpi);
+    return {outer.cx, outer.cy};
+}
+
+static std::wstring pixels_text(int w, int h) { return std::to_wstring(w) + L" x " + std::to_wstring(h); }
+
+static void log_window(HWND hwnd, const wchar_t* when)
+{
+    RECT client = {};
+    GetClientRect(hwnd, &client);
+    PixelBox work = work_area_of(hwnd);
+    log_line(std::wstring(L"window ") + when + L": client " + pixels_text(client.right, client.bottom) + L" at " +
+             std::to_wstring(window_dpi(hwnd)) + L" dpi (" + dpi_awareness_text() + L"), work area " +
+             pixels_text(work.width(), work.height()) + L" at " + std::to_wstring(work.left) + L"," +
+             std::to_wstring(work.top));
+}
+
 HWND create_main_window(HINSTANCE instance)
 {
-    UINT dpi = GetDpiForSystem();
-    RECT r = {0, 0, MulDiv(1280, (int)dpi, 96), MulDiv(720, (int)dpi, 96)};
-    AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+    // made where Windows puts a new window, then fitted to the monitor that is
+    SIZE first = outer_size(kFirstClient.w, kFirstClient.h, WS_OVERLAPPEDWINDOW, system_dpi());
     HWND hwnd = CreateWindowExW(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
+                                first.cx, first.cy, nullptr, nullptr, instance, nullptr);
     if (!hwnd) {
         log_error(L"could not make the window", GetLastError());
         return nullptr;
     }
-    log_line(L"window made: " + std::to_wstring(r.right - r.left) + L" x " + std::to_wstring(r.bottom - r.top) +
-             L" pixels at " + std::to_wstring(dpi) + L" dpi");
+    UINT dpi = window_dpi(hwnd);
+    PixelBox box = first_window_box(dpi, work_area_of(hwnd), frame_of(hwnd, dpi));
+    SetWindowPos(hwnd, nullptr, box.left, box.top, box.width(), box.height(), SWP_NOZORDER | SWP_NOACTIVATE);
     BOOL dark = TRUE;
     DwmSetWindowAttribute(hwnd, 20 /* immersive dark mode */, &dark, sizeof dark);
+    log_window(hwnd, L"made");
     return hwnd;
+}
+
+void set_least_size(HWND hwnd, MINMAXINFO& info)
+{
+    UINT dpi = window_dpi(hwnd);
+    PixelSize frame = frame_of(hwnd, dpi);
+    PixelSize least = least_client(dpi, work_area_of(hwnd), frame);
+    info.ptMinTrackSize = {least.w + frame.w, least.h + frame.h};
+}
+
+void take_new_dpi(HWND hwnd, UINT dpi, const RECT& suggested)
+{
+    // the target first: the resize below draws at the new scale
+    if (g_rt) g_rt->SetDpi((float)dpi, (float)dpi);
+    SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    log_window(hwnd, L"moved to another DPI");
 }
 
 void click_at(int x, int y)
@@ -115,6 +166,12 @@ LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_SIZE:
         resize_render_target(LOWORD(lp), HIWORD(lp));
+        return 0;
+    case WM_GETMINMAXINFO:
+        set_least_size(hwnd, *reinterpret_cast<MINMAXINFO*>(lp));
+        return 0;
+    case WM_DPICHANGED:
+        take_new_dpi(hwnd, LOWORD(wp), *reinterpret_cast<const RECT*>(lp));
         return 0;
     case WM_CLOSE:
         ask_before_closing();

@@ -1,8 +1,10 @@
-"""No text crosses another or leaves the canvas, at every window size and at 96 and 144 DPI.
+"""No text crosses another or leaves the canvas, at every window size a drag can reach and at
+96 and 144 DPI; the first window fits its screen, and a drag stops at 960 x 540 logical.
 
-The real launcher runs on an X screen of this test's own, wide enough for a 2560 x 1080
-window, and the test changes its prefix's DPI (a prefix of its own under CTest, tests/world.py;
-it is put back to 96 at the end). At each size, each screen (the menu at the top and the bottom
+The real launcher runs on X screens of this test's own: one wide enough for a 2560 x 1080
+window, a 1920 x 1080 laptop screen at 150 %, and one smaller than the window's least size,
+where it opens smaller. The test changes its prefix's DPI (a prefix of its own under CTest,
+tests/world.py; it is put back to 96 at the end). At each size, each screen (the menu at the top and the bottom
 of a long list, the System category whose tabs reach past the canvas's left side, the choice
 picker, the package browser with more packages than it shows, a message) is photographed and
 read where nothing but its own text may be: the hint line's band under the list, the header's
@@ -18,10 +20,12 @@ import unittest
 from pathlib import Path
 
 import harness
-from harness import ENV, TOOLS, Launcher, close_launcher, geometry, make_release, ocr_area, run_windows
+from harness import (ENV, LAUNCHER_CLASS, TOOLS, Launcher, close_launcher, geometry, make_release, ocr_area,
+                     run_windows, wait_for, window_of_class)
 
+# Asked of a drag; below the least size (960 x 540 logical) a drag stops there.
 SIZES = [(1280, 720), (1024, 768), (800, 600), (2560, 1080), (640, 360)]
-DPIS = [96, 144]
+LEAST = (960, 540)
 PREFIX = Path(ENV["WINEPREFIX"])
 
 # Text is drawn in white, the ribbons in pink: in a pixel's weakest channel (its green) text
@@ -97,12 +101,24 @@ def place_packages(count):
         os.utime(p, (t, t))
 
 
+def least_at(dpi):
+    return LEAST[0] * dpi // 96, LEAST[1] * dpi // 96
+
+
+def client_box(launcher):
+    """The window's client area on the screen, (left, top, right, bottom): the X window of a
+    Wine window without a window manager is its client area."""
+    x, y, w, h = geometry(launcher.wid)
+    return x, y, x + w, y + h
+
+
 class Layout(unittest.TestCase):
-    """The checks at one DPI; each DPI is a class of its own, so CTest runs them side by side."""
+    """The checks on one screen at one DPI; each is a class of its own, so CTest runs them side by side."""
+    SCREEN = "2640x1500x24"  # room for 2560 x 1080
 
     @classmethod
     def setUpClass(cls):
-        display = harness.start_xvfb("2640x1500x24")  # room for 2560 x 1080
+        display = harness.start_xvfb(cls.SCREEN)
         cls.saved_display = ENV.get("DISPLAY")
         # every helper of the harness now reaches this screen
         ENV["DISPLAY"] = display
@@ -123,21 +139,39 @@ class Layout(unittest.TestCase):
             close_launcher(self.launcher)
         self.release.cleanup()
 
-    def resize(self, w, h):
-        """The window at w x h client pixels, or as near as the launcher lets it be (a window
-        may have a least size): the size it has then."""
+    def start_at(self, dpi):
+        set_dpi(dpi)
+        self.launcher = Launcher(self.release).start()
+        self.launcher.wait_window()
+
+    def resize(self, w, h, expect):
+        """The window asked to be w x h client pixels, as a drag of its border would: the size
+        it has then, once it is the size expected."""
         run_windows(TOOLS / "resize_window.exe", "DuskLauncher", w, h)
-        end = time.monotonic() + 5
-        while geometry(self.launcher.wid)[2:] != (w, h) and time.monotonic() < end:
-            time.sleep(0.2)
+        try:
+            wait_for(lambda: geometry(self.launcher.wid)[2:] == expect, timeout=5, what="the size %s" % (expect,))
+        except TimeoutError:
+            pass
         return geometry(self.launcher.wid)[2:]
 
-    def check_screen(self, name, hint_words, dpi):
-        for w, h in SIZES:
-            got = self.resize(w, h)
+    def check_screen(self, name, hint_words, dpi, sizes):
+        """Every size of sizes (None: as the window is) that a drag can reach, each once."""
+        checked = set()
+        for asked in sizes:
+            if asked:
+                expect = tuple(max(a, b) for a, b in zip(asked, least_at(dpi)))
+                got = self.resize(*asked, expect)
+                self.assertEqual(got, expect, "asked %dx%d at %d dpi, a drag reaches that or the least size" % (
+                    asked[0], asked[1], dpi))
+            else:
+                got = geometry(self.launcher.wid)[2:]
+            if got in checked:
+                continue
+            checked.add(got)
+            w, h = got
             shot = self.launcher.screenshot("layout_%s_%dx%d_%d" % (name, w, h, dpi), settle=0.8)
             c = Canvas(*got)
-            where = "%s at %dx%d (asked %dx%d), %d dpi" % (name, got[0], got[1], w, h, dpi)
+            where = "%s at %dx%d, %d dpi" % (name, w, h, dpi)
             regions = [("the header's band", HEADER_BAND, HEADER_TEXTS, HEADER_LEVEL),
                        ("the hint line's band", HINT_BAND, [HINT_TEXT] if hint_words else [], TEXT_LEVEL)]
             regions += [("the canvas's side", side, [], TEXT_LEVEL) for side in SIDES]
@@ -156,29 +190,30 @@ class Layout(unittest.TestCase):
                     for word in hint_words:
                         self.assertIn(word, read, "the hint line says %r" % read)
 
-    def run_at(self, dpi):
-        set_dpi(dpi)
-        self.launcher = Launcher(self.release).start()
-        self.launcher.wait_window()
-        self.assertEqual(geometry(self.launcher.wid)[2:], (1280 * dpi // 96, 720 * dpi // 96),
-                         "the first window is 1280 x 720 at the prefix's scale")
+    def check_every_screen(self, dpi, sizes):
         time.sleep(1.0)
         key = self.launcher.key
         menu, lists = ["Move", "Select", "Back"], ["Move", "Choose", "Back"]
         # a game not yet installed opens on Installation, on Game package
         key("Return")
         time.sleep(2.0)  # the search lists the thirteen packages: eight show
-        self.check_screen("browser", lists, dpi)
+        self.check_screen("browser", lists, dpi, sizes)
         key("Escape", "Right")
-        self.check_screen("system", menu, dpi)  # its tabs reach past the canvas's left side
+        self.check_screen("system", menu, dpi, sizes)  # its tabs reach past the canvas's left side
         key("Left", "Left", "Left")
-        self.check_screen("settings_top", menu, dpi)  # its rows reach past the hint line
+        self.check_screen("settings_top", menu, dpi, sizes)  # its rows reach past the hint line
         key("Down", "Down", "Down", "Return")
-        self.check_screen("volume_picker", lists, dpi)
+        self.check_screen("volume_picker", lists, dpi, sizes)
         key("Escape", "Down", "Down", "Down", "Down", "Down")
-        self.check_screen("settings_bottom", menu, dpi)  # its rows reach past the header
+        self.check_screen("settings_bottom", menu, dpi, sizes)  # its rows reach past the header
         key("Return")
-        self.check_screen("controls_message", [], dpi)  # a message: no hint line under it
+        self.check_screen("controls_message", [], dpi, sizes)  # a message: no hint line under it
+
+    def run_at(self, dpi):
+        self.start_at(dpi)
+        self.assertEqual(geometry(self.launcher.wid)[2:], (1280 * dpi // 96, 720 * dpi // 96),
+                         "the first window is 1280 x 720 at the prefix's scale")
+        self.check_every_screen(dpi, SIZES)
 
 
 class At96Dpi(Layout):
@@ -189,6 +224,38 @@ class At96Dpi(Layout):
 class At144Dpi(Layout):
     def test_nothing_crosses_the_hint_line_the_header_or_the_canvas_at_144_dpi(self):
         self.run_at(144)
+
+
+class OnALaptopAt150Percent(Layout):
+    SCREEN = "1920x1080x24"
+
+    def test_the_first_window_fits_centred_and_16_9_and_a_drag_stops_at_1440_by_810(self):
+        self.start_at(144)
+        outer = window_of_class(LAUNCHER_CLASS)["rect"]
+        left, top, right, bottom = client_box(self.launcher)
+        w, h = right - left, bottom - top
+        self.assertLess(h, 1080, "1920 x 1080 with its frame does not fit")
+        self.assertTrue(outer[0] >= 0 and outer[1] >= 0 and outer[2] <= 1920 and outer[3] <= 1080,
+                        "the whole window is on the screen: %s" % (outer,))
+        self.assertTrue(outer[1] == 0 or outer[3] == 1080 or outer[0] == 0 or outer[2] == 1920,
+                        "as large as fits: %s" % (outer,))
+        self.assertAlmostEqual(w / h, 16 / 9, delta=0.002)
+        self.assertLessEqual(abs(outer[0] - (1920 - outer[2])), 1, "centred across")
+        self.assertLessEqual(abs(outer[1] - (1080 - outer[3])), 1, "and down")
+        self.assertEqual(self.resize(640, 360, least_at(144)), least_at(144))
+
+
+class OnAScreenSmallerThanTheLeastSize(Layout):
+    SCREEN = "660x400x24"
+
+    def test_the_window_opens_as_large_as_fits_and_nothing_crosses_at_that_size(self):
+        self.start_at(96)
+        outer = window_of_class(LAUNCHER_CLASS)["rect"]
+        self.assertTrue(outer[0] >= 0 and outer[1] >= 0 and outer[2] <= 660 and outer[3] <= 400, outer)
+        w, h = geometry(self.launcher.wid)[2:]
+        self.assertLess(w, 660)
+        self.assertAlmostEqual(w / h, 16 / 9, delta=0.01)
+        self.check_every_screen(96, [None])
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
-// What DuskLauncher.exe carries: its version resource, its manifest and its icon, and
-// that it needs no DLL of the compiler beside it.
+// What DuskLauncher.exe carries: its version resource, its manifest and its icon, that it
+// needs no DLL of the compiler beside it, and no call newer than the first Windows 10.
 #include "support.h"
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <vector>
 
 class executable : public ::testing::Test {
@@ -81,4 +82,44 @@ TEST_F(executable, is_a_windows_program_that_imports_no_compiler_runtime)
     EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
     for (const char* dll : {"libstdc++", "libgcc_s", "libwinpthread", "zlib1.dll", "msvcp140"})
         EXPECT_EQ(image.find(dll), std::string::npos) << dll;
+}
+
+// The names the executable imports, by DLL, read from its import directory.
+static std::vector<std::string> imported_names(const std::string& image)
+{
+    auto dos = (const IMAGE_DOS_HEADER*)image.data();
+    auto nt = (const IMAGE_NT_HEADERS64*)(image.data() + dos->e_lfanew);
+    auto sections = IMAGE_FIRST_SECTION(nt);
+    auto at = [&](DWORD rva) -> const char* {
+        for (WORD i = 0; i < nt->FileHeader.NumberOfSections; i++) {
+            const IMAGE_SECTION_HEADER& s = sections[i];
+            if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.Misc.VirtualSize)
+                return image.data() + s.PointerToRawData + (rva - s.VirtualAddress);
+        }
+        return nullptr;
+    };
+    std::vector<std::string> names;
+    DWORD dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    for (auto d = (const IMAGE_IMPORT_DESCRIPTOR*)at(dir); d && d->Name; d++) {
+        std::string dll = at(d->Name);
+        for (auto t = (const IMAGE_THUNK_DATA64*)at(d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk);
+             t && t->u1.AddressOfData; t++)
+            if (!(t->u1.Ordinal & IMAGE_ORDINAL_FLAG64))
+                names.push_back(dll + "!" + ((const IMAGE_IMPORT_BY_NAME*)at((DWORD)t->u1.AddressOfData))->Name);
+    }
+    return names;
+}
+
+TEST_F(executable, imports_no_call_newer_than_the_first_windows_10)
+{
+    std::vector<std::string> names = imported_names(read_file(path));
+    ASSERT_NE(std::find(names.begin(), names.end(), "USER32.dll!CreateWindowExW"), names.end())
+        << "the import directory reads";
+    // what Windows 10 1607 and 1703 added that a launcher like this one would call
+    for (const char* later :
+         {"SetProcessDpiAwarenessContext", "GetDpiForWindow", "GetDpiForSystem", "AdjustWindowRectExForDpi",
+          "GetSystemMetricsForDpi", "SystemParametersInfoForDpi", "EnableNonClientDpiScaling",
+          "GetThreadDpiAwarenessContext", "SetThreadDpiAwarenessContext", "GetAwarenessFromDpiAwarenessContext",
+          "AreDpiAwarenessContextsEqual", "GetWindowDpiAwarenessContext", "SetThreadDescription"})
+        for (const std::string& n : names) EXPECT_NE(n.substr(n.find('!') + 1), later) << n;
 }

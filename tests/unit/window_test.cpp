@@ -70,19 +70,61 @@ class window : public ::testing::Test {
     int32_t system = -1;  // the last category; the tab left of it is drawn beside it
 };
 
-TEST_F(window, opens_at_the_layout_size_with_its_title_and_class)
+TEST_F(window, opens_at_the_layout_size_centred_in_its_work_area_with_its_title_and_class)
 {
-    RECT rc;
+    RECT rc, outer;
     GetClientRect(g_hwnd, &rc);
+    GetWindowRect(g_hwnd, &outer);
     UINT dpi = GetDpiForSystem();
     EXPECT_EQ(rc.right, MulDiv(1280, (int)dpi, 96));
     EXPECT_EQ(rc.bottom, MulDiv(720, (int)dpi, 96));
+    MONITORINFO m = {};
+    m.cbSize = sizeof m;
+    GetMonitorInfoW(MonitorFromWindow(g_hwnd, MONITOR_DEFAULTTONEAREST), &m);
+    EXPECT_NEAR(outer.left - m.rcWork.left, m.rcWork.right - outer.right, 1) << "centred across";
+    EXPECT_NEAR(outer.top - m.rcWork.top, m.rcWork.bottom - outer.bottom, 1) << "and down";
     wchar_t text[64] = {};
     GetWindowTextW(g_hwnd, text, 64);
     EXPECT_STREQ(text, L"Duskmarrow - Cellforge");
     GetClassNameW(g_hwnd, text, 64);
     EXPECT_STREQ(text, L"DuskLauncher");
     EXPECT_EQ(GetWindowLongW(g_hwnd, GWL_STYLE) & WS_OVERLAPPEDWINDOW, (LONG)WS_OVERLAPPEDWINDOW);
+}
+
+// The window given a client size from outside, as a drag of its border would: the size it has then.
+static std::pair<LONG, LONG> drag_to(int w, int h)
+{
+    RECT r = {0, 0, w, h};
+    AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(g_hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    RECT rc;
+    GetClientRect(g_hwnd, &rc);
+    return {rc.right, rc.bottom};
+}
+
+TEST_F(window, a_drag_stops_at_960_by_540_and_a_new_dpi_takes_the_suggested_rectangle)
+{
+    ASSERT_EQ(GetDpiForSystem(), 96u) << "the test prefix runs at 100 %";
+    EXPECT_EQ(drag_to(640, 360), std::make_pair(960L, 540L));
+    EXPECT_EQ(drag_to(1400, 300), std::make_pair(1400L, 540L)) << "each side stops on its own";
+    EXPECT_EQ(drag_to(961, 541), std::make_pair(961L, 541L));
+
+    // moved to a monitor at 150 %: Windows suggests the rectangle that keeps the window's size
+    RECT suggested = {100, 80, 100 + 1460, 80 + 860};
+    send(WM_DPICHANGED, MAKEWPARAM(144, 144), (LPARAM)&suggested);
+    RECT outer;
+    GetWindowRect(g_hwnd, &outer);
+    EXPECT_EQ(std::make_tuple(outer.left, outer.top, outer.right, outer.bottom),
+              std::make_tuple(suggested.left, suggested.top, suggested.right, suggested.bottom));
+    float dpi_x = 0, dpi_y = 0;
+    g_rt->GetDpi(&dpi_x, &dpi_y);
+    EXPECT_EQ(std::make_pair(dpi_x, dpi_y), std::make_pair(144.0f, 144.0f)) << "the drawing follows";
+    RECT rc;
+    GetClientRect(g_hwnd, &rc);
+    D2D1_SIZE_U pixels = g_rt->GetPixelSize();
+    EXPECT_EQ(std::make_pair((LONG)pixels.width, (LONG)pixels.height), std::make_pair(rc.right, rc.bottom));
+    draw_frame();
+    EXPECT_FLOAT_EQ(g_w, rc.right * 96.0f / 144.0f) << "the layout is laid out at the new scale";
 }
 
 TEST_F(window, a_drawn_menu_records_the_tabs_then_the_rows_it_draws)
