@@ -5,6 +5,7 @@
 #include "menu/catalogue.h"
 #include "menu/model.h"
 #include "menu/navigation.h"
+#include "shell/foreground.h"
 #include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/texts.h"
@@ -45,6 +46,7 @@ void play()
     log_line(L"the game started (process id " + std::to_wstring(pi.dwProcessId) + L"): " + exe);
     CloseHandle(pi.hThread);
     std::thread(watch_game, pi.hProcess, g_hwnd).detach();
+    g_foreground_refused = false;  // this run's end asks afresh
     g_hidden_for_game = true;
     ShowWindow(g_hwnd, SW_HIDE);
 }

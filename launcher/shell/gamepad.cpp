@@ -1,10 +1,12 @@
 // The controller: controller 0 only, the left stick counts as the D-pad, held directions
-// repeat, and nothing acts while another window has the foreground.
+// repeat, and nothing acts while another window has the foreground (unless Windows refused
+// the launcher the foreground after the game, shell/foreground.h).
 #include "shell/gamepad.h"
 #include "menu/model.h"
 #include "menu/navigation.h"
 #include "menu/package_browser.h"
 #include "settings/settings.h"
+#include "shell/foreground.h"
 #include "shell/log.h"
 #include "shell/shell.h"
 
@@ -58,15 +60,15 @@ void act_on_pad(uint16_t pressed)
     if (pressed & kPadB) on_key(Key::Back);
 }
 
-void poll_pad()
+uint16_t read_pad_presses()
 {
     static uint16_t prev = 0;
     static uint32_t repeat_at = 0;
-    if (!g_xget) return;
+    if (!g_xget) return 0;
     XINPUT_STATE state = {};
     if (g_xget(0, &state) != ERROR_SUCCESS) {
         prev = 0;  // no controller: whatever is plugged in later starts from nothing held
-        return;
+        return 0;
     }
     uint16_t cur = pad_mask(state.Gamepad);
     uint16_t pressed = cur & ~prev;
@@ -80,8 +82,13 @@ void poll_pad()
     } else if (pressed & kPadDirections) {
         repeat_at = now + kRepeatDelay;
     }
-
-    // the game or another program has the focus: keep track, act on nothing
-    if (GetForegroundWindow() == g_hwnd) act_on_pad(pressed);
     prev = cur;
+    return pressed;
+}
+
+void poll_pad()
+{
+    uint16_t pressed = read_pad_presses();
+    // the game or another program has the focus: keep track, act on nothing
+    if (pad_may_act(pressed != 0)) act_on_pad(pressed);
 }

@@ -29,4 +29,9 @@ void load_controller();
 uint16_t pad_mask(const XINPUT_GAMEPAD& pad);
 // Acts on newly pressed buttons in the current mode: directions move, A and B are keys.
 void act_on_pad(uint16_t pressed);
+// The one reader of the controller: the buttons newly pressed since the last read, held
+// directions repeating. The main loop and the file dialog's timer both read through it, so a
+// press is taken once, by whichever reads it first.
+uint16_t read_pad_presses();
+// Reads the controller and acts on it, while the launcher may be driven (shell/foreground.h).
 void poll_pad();

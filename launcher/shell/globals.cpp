@@ -2,6 +2,7 @@
 // one file, they are built in this order and destroyed in the reverse order at exit,
 // whatever the link order of the files.
 #include "shell/shell.h"
+#include "shell/foreground.h"
 #include "shell/gamepad.h"
 #include "shell/log.h"
 #include "shell/pacing.h"
@@ -36,6 +37,8 @@ AllowForegroundFn g_allow_foreground = AllowSetForegroundWindow;   // lets the r
 uint32_t g_window_wait_ms = 10000;                                 // how long a second start waits for the first window
 XInputGetStateFn g_xget = nullptr;                                 // XInputGetState, null without a controller library
 PadClockFn g_pad_clock = GetTickCount;                             // the clock of the controller's direction repeat
+SetForegroundFn g_set_foreground = SetForegroundWindow;            // asks Windows for the foreground after the game
+bool g_foreground_refused = false;                                 // Windows kept another window in front then
 FrameClock g_frame_clock = {qpc_now_us, timer_sleep_us, display_refresh_hz};  // what the frames are paced by
 HANDLE g_frame_timer = nullptr;                                    // the high-resolution timer the pacing sleeps on
 int64_t g_pass_began = 0;                                          // g_frame_clock's time when this frame pass began

@@ -4,6 +4,7 @@
 // menu keys.
 #include "shell/shell.h"
 #include "shell/system.h"
+#include "shell/foreground.h"
 #include "shell/log.h"
 #include "shell/window_size.h"
 #include "game/game.h"
@@ -136,8 +137,7 @@ void come_back_from_game()
     }
     SetWindowPos(g_hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     g_hidden_for_game = false;
-    ShowWindow(g_hwnd, SW_SHOW);
-    SetForegroundWindow(g_hwnd);
+    come_forward_after_game();
 }
 
 void ask_stop_and_quit()
@@ -194,6 +194,9 @@ LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_MOUSEWHEEL:
         on_key(GET_WHEEL_DELTA_WPARAM(wp) > 0 ? Key::Up : Key::Down);
+        return 0;
+    case WM_ACTIVATEAPP:
+        on_activate_app(wp != FALSE);
         return 0;
     case kMsgGameEnded:
         come_back_from_game();

@@ -391,6 +391,24 @@ def ocr_area(png, x, y, w, h, scale=3):
     return r.stdout
 
 
+class Pad:
+    """The controller, played by the project's stand-in XInput library put beside a release's
+    launcher (tools/xinput_standin.cpp): start the launcher with env=Pad.ENV, then press."""
+    ENV = {"WINEDLLOVERRIDES": "xinput1_4=n;mscoree,mshtml="}  # the DLL beside the program first
+
+    def __init__(self, release):
+        shutil.copy2(TOOLS / "xinput" / "xinput1_4.dll", release.path("xinput1_4.dll"))
+        self.state = release.path("xinput-state.txt")
+
+    def press(self, *buttons, hold=0.3, gap=0.3):
+        """Each button (A, B, Up, Down, Left, Right...) pressed and let go in turn."""
+        for b in buttons:
+            self.state.write_text(b)
+            time.sleep(hold)
+            self.state.write_text("")
+            time.sleep(gap)
+
+
 WINDOW_PROBE = TOOLS / "window_probe.exe"
 GAME_TITLE = "DuskCellforge"
 GAME_CLASS = "cellforge_d3d12"

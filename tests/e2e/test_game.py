@@ -1,12 +1,13 @@
 """Game control on the real executable with the game stand-in: Play hides the launcher,
 F1 in the game brings it back topmost over the game, Back to game and the game's end put
-it where it belongs, and a launcher the game starts for its settings closes again."""
+it where it belongs, a launcher the game starts for its settings closes again, and with a
+controller alone the launcher is driven again once the game has ended."""
 import shutil
 import time
 import unittest
 
-from harness import (ReleaseCase, GAME_CLASS, LAUNCHER_CLASS, TOOLS, Launcher, close_launcher, game_key, make_release, set_game_window,
-                     start_game, wait_for, window_of_class, windows_named, WINDOW_TITLE)
+from harness import (ReleaseCase, GAME_CLASS, LAUNCHER_CLASS, TOOLS, Launcher, Pad, close_launcher, game_key, make_release,
+                     set_game_window, start_game, wait_for, window_of_class, windows_named, WINDOW_TITLE)
 
 
 def launcher_window():
@@ -67,6 +68,23 @@ class GameControl(ReleaseCase):
         self.assertFalse(w["topmost"])
         self.assertIsNone(game_window())
         self.assertTrue(self.launcher.running())
+
+    def test_with_a_controller_alone_play_then_after_the_game_a_setting_is_changed(self):
+        pad = Pad(self.release)
+        self.launcher = Launcher(self.release, env=Pad.ENV).start()
+        self.launcher.wait_window()
+        time.sleep(1.0)
+        pad.press("A")  # Play, the first item of the first category
+        wait_for(game_window, timeout=30, what="the game")
+        wait_launcher("the launcher to hide", lambda w: not w["visible"])
+        self.release.write("build-mingw/DuskCellforge.quit", "")  # the player quits the game
+        w = wait_launcher("the launcher to come back", lambda w: w["visible"])
+        self.assertTrue(w["foreground"])
+        time.sleep(1.0)
+        pad.press("Right", "A", "Down", "A")  # Settings, Screen, Fullscreen
+        mode = wait_for(lambda: self.release.ini("config.ini").get("Display", "Mode", fallback=None), timeout=20,
+                        what="the screen mode in config.ini")
+        self.assertEqual(mode, "fullscreen")
 
     def test_a_launcher_the_game_starts_for_its_settings_opens_the_overlay_and_closes_on_back_to_game(self):
         game = start_game(self.release)

@@ -5,7 +5,9 @@
 #include "menu/catalogue.h"
 #include "menu/model.h"
 #include "menu/navigation.h"
+#include "game/game.h"
 #include "settings/settings.h"
+#include "shell/foreground.h"
 #include "shell/shell.h"
 #include "support.h"
 #include <gtest/gtest.h>
@@ -24,9 +26,9 @@ static DWORD WINAPI fake_get_state(DWORD user, XINPUT_STATE* state)
 
 static DWORD WINAPI fake_clock() { return g_now; }
 
-static HWND make_window(const wchar_t* title)
+static HWND make_window(const wchar_t* title, int x = 0, const wchar_t* cls = L"STATIC")
 {
-    HWND w = CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+    HWND w = CreateWindowExW(0, cls, title, WS_OVERLAPPEDWINDOW, x, 0, 300, 200, nullptr, nullptr,
                              GetModuleHandleW(nullptr), nullptr);
     ShowWindow(w, SW_SHOWNORMAL);
     return w;
@@ -184,4 +186,70 @@ TEST_F(pad, without_a_controller_nothing_happens_and_one_plugged_in_later_works_
     poll(320, {}, ERROR_DEVICE_NOT_CONNECTED);
     poll(330, stick(20000, 0));
     EXPECT_EQ(g_cat, 2) << "a controller that comes back starts from nothing held";
+}
+
+static int g_foreground_asks = 0;
+static BOOL WINAPI refuse_foreground(HWND)
+{
+    g_foreground_asks++;
+    return FALSE;
+}
+
+TEST_F(pad, with_the_foreground_refused_after_the_game_it_works_while_nothing_covers_the_launcher_and_the_game_is_gone)
+{
+    HWND other = make_window(L"another program", 400);  // beside the launcher, with the foreground
+    SetForegroundWindow(other);
+    ASSERT_EQ(GetForegroundWindow(), other);
+    g_set_foreground = refuse_foreground;
+    g_foreground_asks = 0;
+    poll(100, stick(20000, 0));
+    poll(110, {});
+    EXPECT_EQ(g_cat, 0) << "the usual rule: another program is in front";
+
+    g_foreground_refused = true;  // as coming back from the game leaves it when Windows says no
+    poll(120, stick(20000, 0));
+    poll(130, {});
+    EXPECT_EQ(g_cat, 1) << "uncovered: the controller drives the launcher";
+    EXPECT_EQ(g_foreground_asks, 1) << "and each press asks for the foreground again";
+
+    SetWindowPos(other, HWND_TOP, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);  // now over the launcher
+    poll(140, stick(20000, 0));
+    poll(150, {});
+    EXPECT_EQ(g_cat, 1) << "covered: the press is another program's";
+    SetWindowLongW(other, GWL_EXSTYLE, GetWindowLongW(other, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+    poll(160, stick(20000, 0));
+    poll(170, {});
+    EXPECT_EQ(g_cat, 2) << "a click-through window covers nothing";
+    EXPECT_EQ(g_foreground_asks, 2);
+
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kGameWindowClass;
+    RegisterClassW(&wc);
+    HWND game = make_window(L"game", 800, kGameWindowClass);
+    SetForegroundWindow(other);
+    poll(180, stick(20000, 0));
+    poll(190, {});
+    EXPECT_EQ(g_cat, 2) << "the game runs again: its presses are its own";
+    DestroyWindow(game);
+    DestroyWindow(other);
+}
+
+TEST(covering, only_a_shown_window_that_overlaps_the_client_area_covers_it)
+{
+    const RECT client = {100, 100, 500, 400};
+    // clang-format off
+    const struct { WindowAbove above; bool covers; const char* what; } cases[] = {
+        {{{0, 0, 200, 200},     true,  false, false, false}, true,  "a corner over it"},
+        {{{0, 0, 100, 900},     true,  false, false, false}, false, "beside it, edge to edge"},
+        {{{500, 100, 900, 400}, true,  false, false, false}, false, "right of it, edge to edge"},
+        {{{0, 0, 900, 900},     false, false, false, false}, false, "hidden"},
+        {{{0, 0, 900, 900},     true,  true,  false, false}, false, "minimised"},
+        {{{0, 0, 900, 900},     true,  false, true,  false}, false, "cloaked"},
+        {{{0, 0, 900, 900},     true,  false, false, true},  false, "click-through"},
+        {{{200, 200, 300, 300}, true,  false, false, false}, true,  "inside it"},
+    };
+    // clang-format on
+    for (const auto& c : cases) EXPECT_EQ(covers(c.above, client), c.covers) << c.what;
 }

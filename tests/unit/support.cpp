@@ -10,6 +10,7 @@
 #include "menu/package_browser.h"
 #include "render/render.h"
 #include "settings/settings.h"
+#include "shell/foreground.h"
 #include "shell/gamepad.h"
 #include "shell/shell.h"
 #include "shell/support_file.h"
@@ -212,6 +213,8 @@ void reset_launcher_state()
     g_download_stop = false;
     g_xget = nullptr;
     g_pad_clock = GetTickCount;
+    g_set_foreground = SetForegroundWindow;
+    g_foreground_refused = false;
     g_allow_foreground = AllowSetForegroundWindow;
     g_window_wait_ms = 10000;
     g_support_folders = known_support_folders;

@@ -299,6 +299,7 @@ static const struct {
      {L"Display", L"Mode", L"windowed", L"fullscreen", L"Aspect", L"keep", L"stretch", L"WindowSize", L"Audio",
       L"Volume", L"Resolution", L"VSync", L"Interface", L"ShowFps", L"EscQuits", L".new", L"Paths", L"Package"}},
     {"settings/settings.h", "launcher.ini's section and key", {L"Interface", L"Language"}},
+    {"shell/foreground.cpp", "the log's name for no window", {L"no window"}},
     {"shell/gamepad.cpp", "a DLL", {L"xinput1_4.dll"}},
     {"shell/log.cpp", "log lines", {L"Windows error ", L"HRESULT 0x%08lX"}},
     {"shell/main.cpp", "a test seam", {L"DUSK_CUT_FINISH_AFTER_STEP"}},

@@ -11,6 +11,7 @@
 #include "menu/navigation.h"
 #include "render/render.h"
 #include "settings/settings.h"
+#include "shell/foreground.h"
 #include "shell/shell.h"
 #include "support.h"
 #include "update/update.h"
@@ -530,6 +531,43 @@ TEST_F(window, the_end_of_the_game_brings_the_window_back_without_the_overlay_en
     EXPECT_FALSE(g_hidden_for_game);
     EXPECT_TRUE(IsWindowVisible(g_hwnd));
     EXPECT_EQ(GetWindowLongW(g_hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+}
+
+static int g_foreground_asks = 0;
+static BOOL WINAPI refuse_foreground(HWND)
+{
+    g_foreground_asks++;
+    return FALSE;
+}
+
+TEST_F(window, back_from_the_game_a_refused_foreground_lifts_the_window_and_activation_brings_the_usual_rule_back)
+{
+    // another program, over the launcher, is what Windows activated when the game's window went
+    HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 3000, 2000,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    g_set_foreground = refuse_foreground;
+    g_foreground_asks = 0;
+    g_hidden_for_game = true;
+    ShowWindow(g_hwnd, SW_HIDE);
+    SetForegroundWindow(other);
+    send(kMsgGameEnded);
+    EXPECT_EQ(g_foreground_asks, 1);
+    EXPECT_TRUE(g_foreground_refused);
+    EXPECT_TRUE(IsWindowVisible(g_hwnd));
+    EXPECT_EQ(GetWindowLongW(g_hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "through the topmost band, not left in it";
+    EXPECT_TRUE(launcher_uncovered()) << "above the other program's window";
+    send(WM_ACTIVATEAPP, FALSE);
+    EXPECT_TRUE(g_foreground_refused) << "another program's activation changes nothing";
+    send(WM_ACTIVATEAPP, TRUE);
+    EXPECT_FALSE(g_foreground_refused) << "once active, the controller follows the foreground again";
+
+    g_set_foreground = SetForegroundWindow;  // granted, as Wine always does
+    ShowWindow(g_hwnd, SW_HIDE);
+    SetForegroundWindow(other);
+    send(kMsgGameEnded);
+    EXPECT_FALSE(g_foreground_refused);
+    EXPECT_EQ(GetForegroundWindow(), g_hwnd);
+    DestroyWindow(other);
 }
 
 // A stand-in for the running game: a top-level window of the game's class.
