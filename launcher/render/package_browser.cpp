@@ -26,6 +26,7 @@ PanelList browser_list(const PackageBrowser& b)
     else if (b.rows.empty()) list.status = tr(Text::no_packages_found);
     list.status_h = b.searching ? kLookingHeight : kNothingHeight;
     list.apart.title = tr(Text::other_location);
+    list.apart.detail = tr(Text::other_location_detail);
     list.hint = tr(Text::list_hint).c_str();
     return list;
 }

@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "install/install.h"
 #include "install/package_search.h"
+#include "menu/file_dialog.h"
 #include "menu/model.h"
 #include "menu/mouse.h"
 #include "menu/navigation.h"
@@ -68,6 +69,7 @@ std::function<void()> g_confirm_yes;                               // what Yes d
 int32_t g_choice_setting = 0;                                      // the setting the choice picker is open on
 int32_t g_choice_sel = 0;                                          // the picker's highlighted choice
 PackageBrowser g_browser;                                          // the package browser's rows and highlight
+IFileOpenDialog* g_file_dialog = nullptr;                          // the system's file dialog while it is up
 int32_t g_choice_first = 0;                                        // the picker's first choice in view
 Targets g_targets;                                                 // what the last drawn panel has that a click can hit
 Pointer g_pointer;                                                 // where the mouse last moved over the window

@@ -89,6 +89,7 @@ static const Translation kTexts[] = {
     {Text::dlc_filter,                   L"DLC (*.zip; *.pkg)"},
     {Text::all_files_filter,             L"Alle Dateien"},
     {Text::other_location,               L"Anderer Ort\u2026"},
+    {Text::other_location_detail,        L"Öffnet den Dateidialog (B schließt ihn)"},
     {Text::looking_for_packages,         L"Suche nach Paketen\u2026"},
     {Text::no_packages_found,            L"Keine Pakete in Downloads, Desktop oder Dokumente gefunden. Kopiere die .pkg dorthin, oder wähle Anderer Ort\u2026"},
     {Text::choose_first_title,           L"Wähle zuerst das Spiel"},

@@ -1,7 +1,8 @@
 """The package browser on the real executable, with the menu keys only: a package put in
 the prefix's Downloads is listed, chosen with Select, stored in launcher.ini and handed to
 the installer by Install; a DLC zip the same through Add DLC; the Linux home's Downloads
-is searched too; "Other location…" opens the system's dialog; Back changes nothing."""
+is searched too; "Other location…" opens the system's dialog, which the controller's B
+closes; Back changes nothing."""
 import getpass
 import os
 import shutil
@@ -11,7 +12,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import (ENV, Launcher, add_installer, close_launcher, install_game, installer_args, make_release,
+from harness import (ENV, Launcher, Pad, add_installer, close_launcher, install_game, installer_args, make_release,
                      ocr_squeezed, squeezed, wait_for, win_path, windows_named)
 
 PREFIX = Path(ENV["WINEPREFIX"])
@@ -48,8 +49,8 @@ class PackageBrowser(unittest.TestCase):
         self.placed.append(path)
         return path
 
-    def start(self):
-        self.launcher = Launcher(self.release, env={"HOME": str(self.home)}).start()
+    def start(self, env=None):
+        self.launcher = Launcher(self.release, env=dict(env or {}, HOME=str(self.home))).start()
         self.launcher.wait_window()
         time.sleep(1.0)
 
@@ -120,6 +121,21 @@ class PackageBrowser(unittest.TestCase):
         wait_for(lambda: not windows_named(GAME_TITLE), timeout=30, what="the dialog to close")
         self.assertFalse(self.release.exists("launcher.ini"))
         self.assertTrue(self.launcher.running())
+
+    def test_with_a_controller_alone_other_location_opens_the_dialog_and_b_closes_it(self):
+        pad = Pad(self.release)
+        self.start(env=Pad.ENV)
+        pad.press("A")  # Installation opens on Game package
+        text = self.browser_text("browser_for_the_controller")
+        self.assertIn(squeezed("Opens the system's file dialog (B closes it)"), text)
+        pad.press("A")  # "Other location…", the only row
+        wait_for(lambda: windows_named(GAME_TITLE), timeout=30, what="the system's file dialog")
+        time.sleep(1.0)
+        pad.press("B")
+        wait_for(lambda: not windows_named(GAME_TITLE), timeout=30, what="B to close the dialog")
+        self.assertFalse(self.release.exists("launcher.ini"))
+        pad.press("A")  # the menu again, on Game package: the browser opens once more
+        self.assertIn(squeezed(GAME_TITLE), self.browser_text("browser_after_the_dialog"))
 
     def test_back_closes_the_browser_and_leaves_everything_as_it_was(self):
         self.place(USER_DIR / "Desktop", PKG_NAME)
