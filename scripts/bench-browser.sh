@@ -2,7 +2,10 @@
 # Package browser benchmark under Wine on an Xvfb display of its own:
 #   (1) the search over a tree of 20,000 folders (one root, two levels: 20 folders of 999),
 #       with the launcher's bounds and with its time bound lifted;
-#   (2) Select on Game package to the first frame that shows the browser, against a menu frame.
+#   (2) Select on Game package to the first frame that shows the browser, against a menu frame;
+#   (3) a fast folder beside a drive that takes 3 s a look-up: the fast folder's first row, the
+#       search done with what it has, a stop; and the real launcher quitting (Alt+F4) with the
+#       browser open over such a drive, to its process's end, against the menu alone.
 # usage: sh scripts/bench-browser.sh [rounds]        (LP_NUM_THREADS defaults to 4)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,3 +50,32 @@ print("%-44s median %7.0f ms  folders %d" % ("native floor: Python os.scandir, s
 PY
 echo "opening the browser, 30 rounds:"
 wine "$build/tools/bench_browser.exe" frame "$(win "$work/release")" 30
+mkdir -p "$work/fast" "$work/slow"
+echo "PKG" >"$work/fast/fast.pkg"
+echo "PKG" >"$work/slow/slow.pkg"
+echo "beside a drive at 3 s a look-up, 5 rounds:"
+wine "$build/tools/bench_browser.exe" slow "$(win "$work/fast")" "$(win "$work/slow")" 3000 5
+cp "$build/DuskLauncher.exe" "$work/release/"
+DUSK_BUILD=$build DUSK_SOURCE=$top python3 - "$work/release" <<'PY'
+import os, sys, statistics, time
+sys.path.insert(0, os.path.join(os.environ["DUSK_SOURCE"], "tests", "e2e"))
+from harness import Launcher, Release
+from wine import win_path
+release = Release(sys.argv[1])
+for what, browser in (("the menu alone", False), ("the browser over a slow drive", True)):
+    took = []
+    for _ in range(3):
+        env = {"DUSK_SLOW_LOOKUPS": "3000;" + win_path(release.root)} if browser else {}
+        launcher = Launcher(release, env=env).start()
+        launcher.wait_window()
+        time.sleep(1)
+        if browser:
+            launcher.key("Return")
+            time.sleep(2.5)
+        t0 = time.monotonic()
+        launcher.key("alt+F4", delay=0)
+        launcher.wait_exit(timeout=120)
+        took.append(time.monotonic() - t0)
+    print("Alt+F4 to the process's end, %-30s median %5.2f s (%s)" % (
+        what, statistics.median(took), ", ".join("%.2f" % t for t in took)))
+PY

@@ -2,7 +2,10 @@
 // the launcher's bounds and with the time bound lifted, the median of the rounds.
 // "frame RELEASE-DIR ROUNDS": in a real window, the time Select on Game package takes to
 // open the browser and the first frame that shows it, against a menu frame.
-// usage: bench_browser.exe search Z:\tree 2 5 | bench_browser.exe frame Z:\release 30
+// "slow FAST-ROOT SLOW-ROOT MS ROUNDS": the search over a fast root and one whose every
+// look-up takes MS: when the fast root's first row comes, when the search is done with what
+// it has, and what a stop costs.
+// usage: bench_browser.exe search Z:\tree 2 5 | frame Z:\release 30 | slow C:\fast Z:\slow 3000 5
 #include "install/install.h"
 #include "install/package_search.h"
 #include "menu/catalogue.h"
@@ -13,6 +16,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -111,10 +115,48 @@ static int bench_frame(const std::wstring& release, int rounds)
     return 0;
 }
 
+static std::wstring g_fast_root, g_slow_root;
+static std::vector<SearchRoot> fast_and_slow(const std::wstring&) { return {{g_slow_root, 1}, {g_fast_root, 1}}; }
+
+static int bench_slow(const std::wstring& fast, const std::wstring& slow, uint32_t ms, int rounds)
+{
+    g_fast_root = fast;
+    g_slow_root = slow;
+    g_search_roots = fast_and_slow;
+    g_slow_lookups = {ms, slow};
+    std::vector<double> first, done, stop;
+    for (int r = 0; r < rounds; r++) {
+        double t0 = now_ms(), t_first = -1, t_done = -1;
+        start_package_search(L"C:\\", L"*.pkg", L"");
+        std::shared_ptr<SearchRun> run = g_search.run;
+        while (t_done < 0 && now_ms() - t0 < 60000) {
+            {
+                std::lock_guard<std::mutex> lock(run->mutex);
+                if (t_first < 0 && !run->found.empty()) t_first = now_ms() - t0;
+                if (search_done(*run, GetTickCount())) t_done = now_ms() - t0;
+            }
+            Sleep(1);
+        }
+        double s0 = now_ms();
+        stop_package_search();
+        stop.push_back(now_ms() - s0);
+        first.push_back(t_first);
+        done.push_back(t_done);
+    }
+    printf("first row of the fast root              median %8.1f ms\n", median(first));
+    printf("the search done with what it has        median %8.1f ms\n", median(done));
+    printf("a stop, the slow worker in a look-up    median %8.3f ms  (%d rounds, %u ms a look-up)\n", median(stop),
+           rounds, ms);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc >= 6 && std::wstring(argv[1]) == L"slow")
+        return bench_slow(argv[2], argv[3], (uint32_t)_wtoi(argv[4]), _wtoi(argv[5]));
     if (argc >= 5 && std::wstring(argv[1]) == L"search") return bench_search(argv[2], _wtoi(argv[3]), _wtoi(argv[4]));
     if (argc >= 4 && std::wstring(argv[1]) == L"frame") return bench_frame(argv[2], _wtoi(argv[3]));
-    fprintf(stderr, "usage: bench_browser.exe search ROOT DEPTH ROUNDS | frame RELEASE-DIR ROUNDS\n");
+    fprintf(stderr, "usage: bench_browser.exe search ROOT DEPTH ROUNDS | frame RELEASE-DIR ROUNDS | slow FAST SLOW MS "
+                    "ROUNDS\n");
     return 2;
 }

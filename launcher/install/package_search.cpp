@@ -1,8 +1,9 @@
 // The package search: a breadth-first walk with a bound on folders and on time that
-// never follows a link, the folders the launcher looks in, and its worker thread.
+// never follows a link, the folders the launcher looks in, and its workers.
 #include "install/package_search.h"
 #include "install/install.h"
 #include "shell/amounts.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/numbers.h"
 #include "texts/texts.h"
@@ -15,7 +16,6 @@
 #include <cwctype>
 #include <deque>
 #include <initializer_list>
-#include <thread>
 
 // --- the walk ---
 
@@ -75,15 +75,70 @@ static bool is_link(DWORD attributes, DWORD tag)
     return tag == 0 || IsReparseTagNameSurrogate(tag);
 }
 
-static std::vector<SearchRoot> distinct_roots(const std::vector<SearchRoot>& roots)
+static bool starts_with_folder(const std::wstring& path, const std::wstring& folder)
+{
+    return !folder.empty() && path.size() >= folder.size() &&
+           _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == L'\\' || folder.back() == L'\\');
+}
+
+// Asked before every look-up at the disk: whether the walk may make it. The time bound runs
+// from the drive's first answer.
+struct Walk {
+    const SearchBounds& bounds;
+    SearchClock clock;
+    const std::function<bool()>& keep_going;
+    const SlowLookups& slow;
+    SearchStats& stats;
+    bool answered = false;
+    uint32_t first_answer = 0;
+
+    bool may_look()
+    {
+        if (answered && (uint32_t)(clock() - first_answer) >= bounds.ms) {
+            stats.cut_by_time = true;
+            return false;
+        }
+        if (keep_going && !keep_going()) {
+            stats.stopped = true;
+            return false;
+        }
+        return true;
+    }
+    void answer()
+    {
+        if (answered) return;
+        answered = true;
+        first_answer = clock();
+    }
+
+    // what every look-up at the disk goes through: the seam that makes a drive slow
+    void wait_if_slow(const std::wstring& path) const
+    {
+        if (slow.ms && starts_with_folder(path, slow.under)) slow.wait(slow.ms);
+    }
+    FileId look_up_id(const std::wstring& path) const
+    {
+        wait_if_slow(path);
+        return file_id(path);
+    }
+};
+
+static std::vector<SearchRoot> distinct_roots(const std::vector<SearchRoot>& roots, Walk& walk)
 {
     std::vector<SearchRoot> out;
     std::vector<FileId> ids;
     for (const SearchRoot& r : roots) {
         std::wstring path = without_trailing_separator(r.path);
         if (path.empty()) continue;
-        // "C:" alone is the drive's current folder; its root is "C:\"
-        FileId id = file_id(path.size() == 2 && path[1] == L':' ? path + L"\\" : path);
+        // a root alone needs no identity: its drive's first look-up is its listing
+        FileId id;
+        if (roots.size() > 1) {
+            if (!walk.may_look()) return out;
+            // "C:" alone is the drive's current folder; its root is "C:\"
+            id = walk.look_up_id(path.size() == 2 && path[1] == L':' ? path + L"\\" : path);
+            walk.answer();
+        }
         bool merged = false;
         for (size_t i = 0; i < out.size() && !merged; i++) {
             bool same = known(id) ? ids[i] == id : _wcsicmp(out[i].path.c_str(), path.c_str()) == 0;
@@ -100,37 +155,49 @@ static std::vector<SearchRoot> distinct_roots(const std::vector<SearchRoot>& roo
     return out;
 }
 
+// The suffixes browsers give a download until it is whole.
+static const wchar_t* const kDownloadSuffixes[] = {L".part", L".crdownload", L".download"};
+
+static bool download_beside(const std::wstring& lower_name, const std::vector<std::wstring>& lower_names)
+{
+    for (const wchar_t* suffix : kDownloadSuffixes)
+        if (std::find(lower_names.begin(), lower_names.end(), lower_name + suffix) != lower_names.end()) return true;
+    return false;
+}
+
 SearchStats search_packages(const std::vector<SearchRoot>& roots, const std::wstring& pattern,
                             const SearchBounds& bounds, SearchClock clock,
                             const std::function<void(const FoundPackage&)>& found,
-                            const std::function<bool()>& keep_going)
+                            const std::function<bool()>& keep_going, const SlowLookups& slow)
 {
     SearchStats stats;
-    uint32_t started = clock();
+    Walk walk{bounds, clock, keep_going, slow, stats};
     std::vector<FileId> seen_ids;
     std::vector<std::wstring> seen_paths;  // of the files whose identity could not be read
-    for (const SearchRoot& root : distinct_roots(roots)) {
+    for (const SearchRoot& root : distinct_roots(roots, walk)) {
         std::deque<std::pair<std::wstring, int>> queue = {{root.path, 0}};
         while (!queue.empty()) {
             if (stats.folders >= bounds.folders) {
                 stats.cut_by_folders = true;
                 return stats;
             }
-            if ((uint32_t)(clock() - started) >= bounds.ms) {
-                stats.cut_by_time = true;
-                return stats;
-            }
-            if (keep_going && !keep_going()) return stats;
+            if (!walk.may_look()) return stats;
             auto [dir, level] = queue.front();
             queue.pop_front();
             stats.folders++;
+            walk.wait_if_slow(dir);
             WIN32_FIND_DATAW fd;
             HANDLE h = FindFirstFileExW(join_path(dir, L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
                                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
+            walk.answer();
             if (h == INVALID_HANDLE_VALUE) continue;  // unreadable: skipped without a word
+            std::vector<FoundPackage> here;
+            std::vector<std::wstring> names;  // every name of the folder, lower case, for the downloads
+            bool whole = true;
             do {
                 std::wstring name = fd.cFileName;
                 if (name == L"." || name == L"..") continue;
+                names.push_back(lower(name));
                 std::wstring path = join_path(dir, name);
                 if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                     if (level < root.depth && !is_link(fd.dwFileAttributes, fd.dwReserved0))
@@ -143,18 +210,28 @@ SearchStats search_packages(const std::vector<SearchRoot>& roots, const std::wst
                 p.folder = base_name(dir);
                 p.size = ((uint64_t)fd.nFileSizeHigh << 32) | fd.nFileSizeLow;
                 p.written = ((uint64_t)fd.ftLastWriteTime.dwHighDateTime << 32) | fd.ftLastWriteTime.dwLowDateTime;
-                p.id = file_id(path);
+                here.push_back(p);
+            } while ((whole = walk.may_look()) && FindNextFileW(h, &fd));
+            FindClose(h);
+            if (!whole) return stats;
+            for (FoundPackage& p : here) {
+                // an empty file is a download's placeholder, or nothing to offer
+                if (p.size == 0) {
+                    p.downloading = download_beside(lower(base_name(p.path)), names);
+                    if (!p.downloading) continue;
+                }
+                if (!walk.may_look()) return stats;
+                p.id = walk.look_up_id(p.path);
                 if (known(p.id)) {
                     if (std::find(seen_ids.begin(), seen_ids.end(), p.id) != seen_ids.end()) continue;
                     seen_ids.push_back(p.id);
                 } else {
-                    std::wstring key = lower(path);
+                    std::wstring key = lower(p.path);
                     if (std::find(seen_paths.begin(), seen_paths.end(), key) != seen_paths.end()) continue;
                     seen_paths.push_back(key);
                 }
                 found(p);
-            } while (FindNextFileW(h, &fd));
-            FindClose(h);
+            }
         }
     }
     return stats;
@@ -271,55 +348,135 @@ std::vector<SearchRoot> package_search_roots(const std::wstring& release)
     return roots;
 }
 
-// --- the worker ---
+// --- the workers ---
 
-static bool current(uint32_t generation)
+std::vector<std::vector<SearchRoot>> roots_by_worker(const std::vector<SearchRoot>& roots,
+                                                     const std::wstring& system_drive)
 {
-    std::lock_guard<std::mutex> lock(g_search.mutex);
-    return g_search.generation == generation;
+    std::vector<std::vector<SearchRoot>> out(1);
+    for (const SearchRoot& r : roots) {
+        bool on_system =
+            system_drive.size() == 2 && r.path.size() >= 2 && _wcsnicmp(r.path.c_str(), system_drive.c_str(), 2) == 0;
+        if (on_system) out[0].push_back(r);
+        else out.push_back({r});
+    }
+    if (out[0].empty()) out.erase(out.begin());
+    return out;
 }
+
+static std::wstring system_drive()
+{
+    wchar_t windows[MAX_PATH] = {};
+    UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    return n >= 2 && n < MAX_PATH && windows[1] == L':' ? std::wstring(windows, 2) : std::wstring();
+}
+
+SlowLookups slow_lookups_from_environment()
+{
+    SlowLookups slow;
+    wchar_t buf[1024] = {};
+    DWORD n = GetEnvironmentVariableW(L"DUSK_SLOW_LOOKUPS", buf, 1024);
+    if (n == 0 || n >= 1024) return slow;
+    std::wstring text = buf;
+    size_t semicolon = text.find(L';');
+    if (semicolon == std::wstring::npos) return slow;
+    slow.ms = (uint32_t)wcstoul(text.c_str(), nullptr, 10);
+    slow.under = without_trailing_separator(text.substr(semicolon + 1));
+    return slow;
+}
+
+SearchRun::~SearchRun()
+{
+    for (HANDLE t : workers) CloseHandle(t);
+}
+
+bool search_done(const SearchRun& run, uint32_t now)
+{
+    return run.workers_left == 0 || (uint32_t)(now - run.started) >= run.ms;
+}
+
+// What one worker is handed: its share of the roots and the search it fills.
+struct SearchWork {
+    std::shared_ptr<SearchRun> run;
+    std::vector<SearchRoot> roots;
+    std::wstring pattern;
+    std::wstring chosen;
+    SearchBounds bounds;
+    SlowLookups slow;  // a copy: the worker reads no global, which may be gone at exit
+};
 
 static uint32_t tick() { return GetTickCount(); }
 
-static void search_worker(uint32_t generation, std::wstring release, std::wstring pattern, std::wstring chosen)
+static std::wstring roots_text(const std::vector<SearchRoot>& roots)
 {
-    // a removable drive without its medium fails quietly instead of asking for a disk
-    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
-    HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);  // for the known folders
-    FileId chosen_id = chosen.empty() ? FileId() : file_id(chosen);
-    std::vector<SearchRoot> roots = g_search_roots(release);
-    search_packages(
-        roots, pattern, kSearchBounds, tick,
-        [&](const FoundPackage& found) {
-            FoundPackage p = found;
-            p.chosen = !chosen.empty() &&
-                       (known(chosen_id) ? p.id == chosen_id : _wcsicmp(p.path.c_str(), chosen.c_str()) == 0);
-            std::lock_guard<std::mutex> lock(g_search.mutex);
-            if (g_search.generation == generation) g_search.found.push_back(p);
-        },
-        [generation] { return current(generation); });
-    {
-        std::lock_guard<std::mutex> lock(g_search.mutex);
-        if (g_search.generation == generation) g_search.done = true;
-    }
-    if (SUCCEEDED(com)) CoUninitialize();
+    std::wstring text;
+    for (const SearchRoot& r : roots) text += (text.empty() ? L"" : L", ") + r.path;
+    return text;
 }
 
-uint32_t start_package_search(const std::wstring& release, const std::wstring& pattern, const std::wstring& chosen)
+static DWORD WINAPI search_worker(void* param)
 {
-    uint32_t generation;
-    {
-        std::lock_guard<std::mutex> lock(g_search.mutex);
-        generation = ++g_search.generation;
-        g_search.done = false;
-        g_search.found.clear();
+    std::unique_ptr<SearchWork> work(static_cast<SearchWork*>(param));
+    SearchRun& run = *work->run;
+    // a removable drive without its medium fails quietly instead of asking for a disk
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
+    uint32_t began = tick();
+    size_t count = 0;
+    SearchStats stats = search_packages(
+        work->roots, work->pattern, work->bounds, tick,
+        [&](const FoundPackage& found) {
+            FoundPackage p = found;
+            p.chosen = !work->chosen.empty() && _wcsicmp(p.path.c_str(), work->chosen.c_str()) == 0;
+            std::lock_guard<std::mutex> lock(run.mutex);
+            if (run.stopped) return;
+            run.found.push_back(p);
+            count++;
+        },
+        [&run] {
+            std::lock_guard<std::mutex> lock(run.mutex);
+            return !run.stopped;
+        },
+        work->slow);
+    std::lock_guard<std::mutex> lock(run.mutex);
+    run.workers_left--;
+    if (!run.stopped)
+        log_line(L"package search of " + roots_text(work->roots) + L": " + std::to_wstring(stats.folders) +
+                 L" folders, " + std::to_wstring(count) + L" found in " + std::to_wstring(tick() - began) + L" ms" +
+                 (stats.cut_by_time      ? L", cut at the time bound"
+                  : stats.cut_by_folders ? L", cut at the folder bound"
+                                         : L""));
+    return 0;
+}
+
+void start_package_search(const std::wstring& release, const std::wstring& pattern, const std::wstring& chosen)
+{
+    stop_package_search();
+    auto run = std::make_shared<SearchRun>();
+    run->started = tick();
+    run->ms = g_search_bounds.ms;
+    g_search.run = run;
+    std::lock_guard<std::mutex> lock(run->mutex);
+    for (std::vector<SearchRoot>& roots : roots_by_worker(g_search_roots(release), system_drive())) {
+        auto* work = new SearchWork{run, std::move(roots), pattern, chosen, g_search_bounds, g_slow_lookups};
+        // a thread of Windows' own: it may outlive the launcher's globals, and owes the C++
+        // runtime nothing at exit
+        HANDLE thread = CreateThread(nullptr, 0, search_worker, work, 0, nullptr);
+        if (!thread) {
+            delete work;
+            continue;
+        }
+        run->workers.push_back(thread);
+        run->workers_left++;
     }
-    std::thread(search_worker, generation, release, pattern, chosen).detach();
-    return generation;
 }
 
 void stop_package_search()
 {
-    std::lock_guard<std::mutex> lock(g_search.mutex);
-    ++g_search.generation;
+    std::shared_ptr<SearchRun> run = std::move(g_search.run);
+    g_search.run.reset();
+    if (!run) return;
+    std::lock_guard<std::mutex> lock(run->mutex);
+    run->stopped = true;
+    // a look-up waiting on a drive that does not answer ends now, not when the drive does
+    for (HANDLE t : run->workers) CancelSynchronousIo(t);
 }

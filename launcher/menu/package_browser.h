@@ -18,9 +18,8 @@ struct PackageKind {
 
 struct PackageBrowser {
     const PackageKind* kind = nullptr;
-    uint32_t search = 0;  // generation of its search
-    bool searching = false;
-    std::vector<FoundPackage> rows;  // newest first
+    bool searching = false;          // until the search is done with what it has
+    std::vector<FoundPackage> rows;  // newest first, each file once
     size_t taken = 0;                // results of the search taken so far
     int32_t sel = 0;                 // the highlighted row; rows.size() is "Other location…"
     int32_t first = 0;               // the first package row in view
@@ -36,10 +35,14 @@ void open_package_browser(const PackageKind& kind);
 // Takes what the search has found since the last poll (main loop, every pass).
 void poll_package_browser();
 void on_browser_key(Key k);
-// The mouse over a row highlights it, as Up and Down would; false for a row it does not have.
+// The mouse over a row highlights it, as Up and Down would; false for a row it does not
+// have or may not highlight (a file still downloading).
 bool highlight_browser_row(int32_t row);
-// Adds found packages to the rows, newest first. Until the player moves, the highlight
-// goes to the stored file or else the newest; after that it stays on the row it is on.
+// Adds found packages to the rows, newest first; a file already there (the same one by
+// another path, found by another worker) is not added again, but keeps the mark of the
+// stored file. Until the player moves, and while the search goes on, the highlight goes to
+// the stored file or else the newest; after that it stays on the row it is on. A file still
+// downloading is never highlighted.
 void add_found(PackageBrowser& b, const std::vector<FoundPackage>& more);
-// "Downloads · 4.1 GB"
+// "Downloads · 4.1 GB", or "Downloads · still downloading"
 std::wstring package_detail(const FoundPackage& p);

@@ -18,11 +18,12 @@ static void draw_row(const PanelRow& r, float y, float row_h, bool lit, int32_t 
 {
     float y0 = y - kRowLitAbove, y1 = y + row_h - kRowLitBelow;
     if (lit) fill_round(kRowLeft, y0, kRowRight, y1, 8, kBarTrack);
+    float title = r.dimmed ? 0.4f : lit ? 1.0f : 0.7f, detail = r.dimmed ? 0.35f : lit ? 0.75f : 0.5f;
     if (r.detail.empty()) {
-        draw_text(kRowTextPlace, r.title, white(lit ? 1.0f : 0.7f), 0, y);
+        draw_text(kRowTextPlace, r.title, white(title), 0, y);
     } else {
-        draw_text(kRowTitlePlace, r.title, white(lit ? 1.0f : 0.7f), 0, y);
-        draw_text(kRowDetailPlace, r.detail, white(lit ? 0.75f : 0.5f), 0, y);
+        draw_text(kRowTitlePlace, r.title, white(title), 0, y);
+        draw_text(kRowDetailPlace, r.detail, white(detail), 0, y);
     }
     if (r.checked) draw_icon(L'\xE73E', f_icon_item, 774, y0, 818, y1, kCheckMark);
     add_target(kRowLeft, y0, kRowRight, y1, Target::Row, index);

@@ -1,6 +1,7 @@
 // The package browser drawn as a list beside the menu (render/list_panel.cpp), like the choice
 // picker: a row shows the file name and, smaller, its folder and size; the stored file has the
-// check mark; "Other location…" stands apart below the list.
+// check mark; a file still downloading is dimmed; "Other location…" stands apart below the
+// list.
 #include "render/render.h"
 #include "menu/package_browser.h"
 #include "shell/shell.h"
@@ -16,7 +17,7 @@ PanelList browser_list(const PackageBrowser& b)
     list.count = (int32_t)b.rows.size();
     list.row = [&b](int32_t i) {
         const FoundPackage& p = b.rows[i];
-        return PanelRow{base_name(p.path), package_detail(p), p.chosen};
+        return PanelRow{base_name(p.path), package_detail(p), p.chosen, p.downloading};
     };
     list.details = true;
     list.sel = b.sel;

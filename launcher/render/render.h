@@ -148,6 +148,7 @@ struct PanelRow {
     std::wstring title;
     std::wstring detail;   // the smaller second line, in a list whose rows have one
     bool checked = false;  // the check mark: what is stored now
+    bool dimmed = false;   // shown, but never highlighted: a file still downloading
 };
 struct PanelList {
     std::wstring title;

@@ -51,8 +51,10 @@ InstallRecord g_inst;                                              // the instal
 HANDLE g_job = nullptr;                                            // the job object the installer runs in
 bool g_installing_dlc = false;                                     // the run is Add DLC, not an install or verify
 HANDLE g_reader_done = nullptr;                                    // set by the latest run's reader as its last step
-PackageSearch g_search;                                            // the package browser's search, filled by its worker
+PackageSearch g_search;                                            // the package browser's search, filled by its workers
 std::vector<SearchRoot> (*g_search_roots)(const std::wstring& release) = package_search_roots;  // where it looks
+SearchBounds g_search_bounds = kSearchBounds;                      // how far each worker looks
+SlowLookups g_slow_lookups = slow_lookups_from_environment();      // look-ups made slow; tests only
 
 // --- the game ---
 bool g_overlay = false;                                            // the menu is up over the running game

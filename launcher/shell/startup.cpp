@@ -1,6 +1,7 @@
 // Start-up helpers, the orderly shutdown and the restart after an update.
 #include "shell/shell.h"
 #include "install/install.h"
+#include "install/package_search.h"
 #include "menu/navigation.h"
 #include "render/render.h"
 #include "shell/log.h"
@@ -124,6 +125,8 @@ void shut_down()
     // the reader then sees the pipe close and records the end in g_inst: not while the
     // globals it locks are being destroyed
     wait_for_installer_reader(2000);
+    // the package search's workers are not waited for: a drive may never answer
+    stop_package_search();
     release_render_target();
     release_drawing_caches();
     release_frame_timer();

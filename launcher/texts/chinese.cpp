@@ -90,6 +90,7 @@ static const Translation kTexts[] = {
     {Text::all_files_filter,             L"所有文件"},
     {Text::other_location,               L"其他位置\u2026"},
     {Text::other_location_detail,        L"打开系统的文件对话框（按 B 关闭）"},
+    {Text::still_downloading,            L"仍在下载"},
     {Text::looking_for_packages,         L"正在查找游戏包\u2026"},
     {Text::no_packages_found,            L"在“下载”、“桌面”和“文档”中没有找到游戏包。请把 .pkg 复制到那里，或选择“其他位置\u2026”。"},
     {Text::choose_first_title,           L"请先选择游戏"},

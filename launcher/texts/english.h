@@ -102,6 +102,7 @@ ENTRY(dlc_filter,                  Shown::piece,                               L
 ENTRY(all_files_filter,            Shown::piece,                               L"All files")
 ENTRY(other_location,              Shown::row,                                 L"Other location\u2026")
 ENTRY(other_location_detail,       Shown::piece,                               L"Opens the system's file dialog (B closes it)")
+ENTRY(still_downloading,           Shown::piece,                               L"still downloading")
 ENTRY(looking_for_packages,        Shown::status,                              L"Looking for packages\u2026")
 ENTRY(no_packages_found,           Shown::status,                              L"No packages found in Downloads, Desktop or Documents. Copy the .pkg there, or choose Other location\u2026")
 ENTRY(choose_first_title,          Shown::title,                               L"Choose the game first")

@@ -90,6 +90,7 @@ static const Translation kTexts[] = {
     {Text::all_files_filter,             L"Tous les fichiers"},
     {Text::other_location,               L"Autre emplacement\u2026"},
     {Text::other_location_detail,        L"Ouvre le sélecteur de fichiers (B le ferme)"},
+    {Text::still_downloading,            L"téléchargement en cours"},
     {Text::looking_for_packages,         L"Recherche de paquets\u2026"},
     {Text::no_packages_found,            L"Aucun paquet dans Téléchargements, Bureau ou Documents. Copiez-y le .pkg, ou choisissez Autre emplacement\u2026"},
     {Text::choose_first_title,           L"Choisissez d'abord le jeu"},

@@ -90,6 +90,7 @@ static const Translation kTexts[] = {
     {Text::all_files_filter,             L"Alle Dateien"},
     {Text::other_location,               L"Anderer Ort\u2026"},
     {Text::other_location_detail,        L"Öffnet den Dateidialog (B schließt ihn)"},
+    {Text::still_downloading,            L"wird noch heruntergeladen"},
     {Text::looking_for_packages,         L"Suche nach Paketen\u2026"},
     {Text::no_packages_found,            L"Keine Pakete in Downloads, Desktop oder Dokumente gefunden. Kopiere die .pkg dorthin, oder wähle Anderer Ort\u2026"},
     {Text::choose_first_title,           L"Wähle zuerst das Spiel"},

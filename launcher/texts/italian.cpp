@@ -90,6 +90,7 @@ static const Translation kTexts[] = {
     {Text::all_files_filter,             L"Tutti i file"},
     {Text::other_location,               L"Altra posizione\u2026"},
     {Text::other_location_detail,        L"Apre il selettore di file (B lo chiude)"},
+    {Text::still_downloading,            L"download in corso"},
     {Text::looking_for_packages,         L"Ricerca dei pacchetti\u2026"},
     {Text::no_packages_found,            L"Nessun pacchetto in Download, Desktop o Documenti. Copia lì il .pkg, oppure scegli Altra posizione\u2026"},
     {Text::choose_first_title,           L"Prima scegli il gioco"},

@@ -90,6 +90,7 @@ static const Translation kTexts[] = {
     {Text::all_files_filter,             L"すべてのファイル"},
     {Text::other_location,               L"別の場所\u2026"},
     {Text::other_location_detail,        L"ファイル選択を開きます（B で閉じる）"},
+    {Text::still_downloading,            L"ダウンロード中"},
     {Text::looking_for_packages,         L"パッケージを探しています\u2026"},
     {Text::no_packages_found,            L"ダウンロード、デスクトップ、ドキュメントに.pkgがありません。そこにコピーするか「別の場所\u2026」を選んでください。"},
     {Text::choose_first_title,           L"先にゲームを選んでください"},

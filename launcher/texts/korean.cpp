@@ -90,6 +90,7 @@ static const Translation kTexts[] = {
     {Text::all_files_filter,             L"모든 파일"},
     {Text::other_location,               L"다른 위치\u2026"},
     {Text::other_location_detail,        L"시스템 파일 선택 창을 엽니다(B로 닫기)"},
+    {Text::still_downloading,            L"다운로드 중"},
     {Text::looking_for_packages,         L"패키지를 찾는 중\u2026"},
     {Text::no_packages_found,            L"다운로드, 바탕 화면, 문서에 패키지가 없습니다. 그곳에 .pkg를 복사하거나 다른 위치\u2026를 선택하세요."},
     {Text::choose_first_title,           L"먼저 게임을 선택하세요"},

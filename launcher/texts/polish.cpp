@@ -90,6 +90,7 @@ static const Translation kTexts[] = {
     {Text::all_files_filter,             L"Wszystkie pliki"},
     {Text::other_location,               L"Inne miejsce\u2026"},
     {Text::other_location_detail,        L"Otwiera okno wyboru pliku (B je zamyka)"},
+    {Text::still_downloading,            L"wciąż się pobiera"},
     {Text::looking_for_packages,         L"Szukanie pakietów\u2026"},
     {Text::no_packages_found,            L"Brak pakietów w Pobranych, na Pulpicie i w Dokumentach. Skopiuj tam .pkg albo wybierz Inne miejsce\u2026"},
     {Text::choose_first_title,           L"Najpierw wybierz grę"},

@@ -90,6 +90,7 @@ static const Translation kTexts[] = {
     {Text::all_files_filter,             L"Todos os arquivos"},
     {Text::other_location,               L"Outro local\u2026"},
     {Text::other_location_detail,        L"Abre o seletor de arquivos (B o fecha)"},
+    {Text::still_downloading,            L"ainda baixando"},
     {Text::looking_for_packages,         L"Procurando pacotes\u2026"},
     {Text::no_packages_found,            L"Nenhum pacote em Downloads, Área de Trabalho ou Documentos. Copie o .pkg para lá ou escolha Outro local\u2026"},
     {Text::choose_first_title,           L"Escolha o jogo primeiro"},

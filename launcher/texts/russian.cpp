@@ -90,6 +90,7 @@ static const Translation kTexts[] = {
     {Text::all_files_filter,             L"Все файлы"},
     {Text::other_location,               L"Другое место\u2026"},
     {Text::other_location_detail,        L"Окно выбора файла (B закрывает)"},
+    {Text::still_downloading,            L"ещё загружается"},
     {Text::looking_for_packages,         L"Поиск пакетов\u2026"},
     {Text::no_packages_found,            L"Пакетов не найдено. Скопируйте .pkg в «Загрузки» или «Документы» либо выберите «Другое место»."},
     {Text::choose_first_title,           L"Сначала выберите игру"},

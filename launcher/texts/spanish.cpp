@@ -90,6 +90,7 @@ static const Translation kTexts[] = {
     {Text::all_files_filter,             L"Todos los archivos"},
     {Text::other_location,               L"Otra ubicación\u2026"},
     {Text::other_location_detail,        L"Abre el diálogo de archivos (B lo cierra)"},
+    {Text::still_downloading,            L"aún se está descargando"},
     {Text::looking_for_packages,         L"Buscando paquetes\u2026"},
     {Text::no_packages_found,            L"No hay paquetes en Descargas, Escritorio ni Documentos. Copia el .pkg ahí o elige Otra ubicación\u2026"},
     {Text::choose_first_title,           L"Primero elige el juego"},

@@ -1,8 +1,9 @@
 """The package browser on the real executable, with the menu keys only: a package put in
 the prefix's Downloads is listed, chosen with Select, stored in launcher.ini and handed to
 the installer by Install; a DLC zip the same through Add DLC; the Linux home's Downloads
-is searched too; "Other location…" opens the system's dialog, which the controller's B
-closes; Back changes nothing."""
+is searched too; a download still in progress is listed but not chosen; a slow drive holds
+back neither the browser nor the launcher's exit; "Other location…" opens the system's
+dialog, which the controller's B closes; Back changes nothing."""
 import getpass
 import os
 import shutil
@@ -108,6 +109,35 @@ class PackageBrowser(unittest.TestCase):
         stored = wait_for(lambda: self.release.ini("launcher.ini").get("Paths", "Package", fallback=None),
                           timeout=10, what="the package in launcher.ini")
         self.assertEqual(stored, win_path(self.home / "Downloads" / "from the linux home.pkg"))
+
+    def test_a_download_still_in_progress_is_listed_dimmed_and_the_newest_whole_package_is_chosen(self):
+        whole = self.place(USER_DIR / "Downloads", "older whole copy.pkg", b"P" * 4096, age=3600)
+        self.place(USER_DIR / "Downloads", PKG_NAME, b"")  # a browser's placeholder, the newest
+        self.place(USER_DIR / "Downloads", PKG_NAME + ".part", b"P" * 1000)
+        self.start()
+        self.launcher.key("Return")
+        text = self.browser_text("browser_download_in_progress")
+        self.assertIn(squeezed("browser-test.pkg"), text)
+        self.assertIn(squeezed("still downloading"), text)
+        self.launcher.key("Return")
+        stored = wait_for(lambda: self.release.ini("launcher.ini").get("Paths", "Package", fallback=None),
+                          timeout=10, what="the package in launcher.ini")
+        self.assertEqual(stored.lower(), ("C:\\users\\%s\\Downloads\\%s" % (getpass.getuser(), whole.name)).lower())
+
+    def test_a_slow_drive_holds_back_only_itself_and_quitting_does_not_wait_for_it(self):
+        self.place(USER_DIR / "Downloads", PKG_NAME)
+        # every look-up in the release folder, a root of its own off the system drive, takes a minute
+        self.start(env={"DUSK_SLOW_LOOKUPS": "60000;" + self.release.win()})
+        self.launcher.key("Return")
+        time.sleep(3)  # past the browser's 2 s
+        text = self.browser_text("browser_beside_a_slow_drive")
+        self.assertIn(squeezed("browser-test.pkg"), text)
+        self.assertNotIn(squeezed("Looking for packages"), text)
+        self.launcher.key("alt+F4")
+        self.assertEqual(self.launcher.wait_exit(timeout=20), 0, "the launcher ends long before the drive answers")
+        log = self.release.read("launcher.log").decode("utf-8")
+        self.assertIn(" closed", log, "it shut down in order")
+        self.assertNotIn("package search of " + self.release.win() + ":", log, "the slow worker never reported")
 
     def test_nothing_found_says_where_to_copy_and_other_location_opens_the_system_dialog(self):
         self.start()

@@ -1,6 +1,7 @@
 // The package browser over a real tree and a real window: the rows it takes from its
-// search, where the highlight goes and stays, the keys, the scrolling, its panel and its
-// clicks, and what choosing does: launcher.ini for the game, nothing at all on Back.
+// workers, where the highlight goes and stays, rows still downloading, the keys, the
+// scrolling, its panel and its clicks, what choosing does (launcher.ini for the game, nothing
+// at all on Back), and a slow drive, which holds back only itself.
 // ctest: desktop
 #include "install/install.h"
 #include "install/package_search.h"
@@ -15,19 +16,31 @@
 #include "shell/shell.h"
 #include "support.h"
 #include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 
 static std::wstring g_tree;  // the throwaway tree the browser's search looks in
 static std::vector<SearchRoot> tree_roots(const std::wstring&) { return {{g_tree, 2}}; }
 
-static FoundPackage package(const wchar_t* path, uint64_t written, bool chosen = false)
+static FoundPackage package(const wchar_t* path, uint64_t written, bool chosen = false, bool downloading = false)
 {
     FoundPackage p;
     p.path = path;
     p.folder = L"Downloads";
     p.written = written;
     p.chosen = chosen;
+    p.downloading = downloading;
     return p;
+}
+
+// A browser whose search goes on, as opening one leaves it.
+static PackageBrowser searching()
+{
+    PackageBrowser b;
+    b.searching = true;
+    return b;
 }
 
 // ---------------------------------------------------------------------------
@@ -36,7 +49,7 @@ static FoundPackage package(const wchar_t* path, uint64_t written, bool chosen =
 
 TEST(package_browser_rows, rows_arrive_newest_first_and_the_highlight_goes_to_the_stored_file_until_the_player_moves)
 {
-    PackageBrowser b;
+    PackageBrowser b = searching();
     EXPECT_EQ(b.sel, 0) << "with nothing found yet, Other location is the only row";
     add_found(b, {package(L"C:\\a\\old.pkg", 100)});
     EXPECT_EQ(b.sel, 0);
@@ -51,7 +64,7 @@ TEST(package_browser_rows, rows_arrive_newest_first_and_the_highlight_goes_to_th
 
 TEST(package_browser_rows, once_moved_the_highlight_stays_on_its_row_or_on_other_location)
 {
-    PackageBrowser b;
+    PackageBrowser b = searching();
     add_found(b, {package(L"C:\\a\\one.pkg", 100), package(L"C:\\a\\two.pkg", 200)});
     b.sel = 1;
     b.moved = true;
@@ -60,6 +73,51 @@ TEST(package_browser_rows, once_moved_the_highlight_stays_on_its_row_or_on_other
     b.sel = (int32_t)b.rows.size();
     add_found(b, {package(L"C:\\a\\four.pkg", 50)});
     EXPECT_EQ(b.sel, (int32_t)b.rows.size()) << "still on Other location";
+}
+
+TEST(package_browser_rows, once_the_search_is_done_a_late_row_never_moves_the_highlight)
+{
+    PackageBrowser b = searching();
+    add_found(b, {package(L"C:\\a\\one.pkg", 100)});
+    b.searching = false;  // done with what it had at 2 s
+    add_found(b, {package(L"E:\\slow\\newer.pkg", 300), package(L"E:\\slow\\stored.pkg", 50, true)});
+    ASSERT_EQ(b.rows.size(), 3u);
+    EXPECT_EQ(b.rows[b.sel].path, L"C:\\a\\one.pkg") << "neither the newer row nor the stored one takes it";
+    PackageBrowser none = searching();
+    none.searching = false;
+    add_found(none, {package(L"E:\\slow\\late.pkg", 300)});
+    EXPECT_EQ(none.sel, 1) << "Other location, highlighted while nothing was found, stays so";
+}
+
+TEST(package_browser_rows, a_file_two_workers_find_is_one_row_and_keeps_the_mark_of_the_stored_file)
+{
+    PackageBrowser b = searching();
+    FoundPackage by_drive = package(L"Z:\\home\\me\\Downloads\\game.pkg", 200);
+    FoundPackage by_link = package(L"C:\\users\\me\\Downloads\\game.pkg", 200, true);
+    by_drive.id = by_link.id = {7, 42};
+    add_found(b, {package(L"C:\\a\\newest.pkg", 300), by_drive});
+    add_found(b, {by_link});
+    ASSERT_EQ(b.rows.size(), 2u);
+    EXPECT_TRUE(b.rows[1].chosen) << "the path that was stored reached it second";
+    EXPECT_EQ(b.sel, 1);
+    // without an identity the same path in other capitals is the same file
+    add_found(b, {package(L"c:\\A\\NEWEST.PKG", 300)});
+    EXPECT_EQ(b.rows.size(), 2u);
+}
+
+TEST(package_browser_rows, a_file_still_downloading_is_listed_but_never_highlighted)
+{
+    PackageBrowser b = searching();
+    add_found(b, {package(L"C:\\d\\new.pkg", 300, false, true), package(L"C:\\d\\whole.pkg", 200),
+                  package(L"C:\\d\\older.pkg", 100)});
+    EXPECT_EQ(b.sel, 1) << "the newest whole file, not the download";
+    PackageBrowser stored = searching();
+    add_found(stored, {package(L"C:\\d\\new.pkg", 300, true, true), package(L"C:\\d\\whole.pkg", 200)});
+    EXPECT_EQ(stored.sel, 1) << "not even when it is the file stored";
+    PackageBrowser only = searching();
+    add_found(only, {package(L"C:\\d\\new.pkg", 300, false, true)});
+    EXPECT_EQ(only.sel, 1) << "Other location, when nothing else is whole";
+    EXPECT_EQ(package_detail(only.rows[0]), L"Downloads \u00B7 still downloading");
 }
 
 TEST(package_browser_rows, the_list_scrolls_just_enough_to_keep_the_highlight_in_view)
@@ -346,6 +404,147 @@ TEST_F(browser, the_controllers_directions_move_and_left_closes_while_a_and_b_ar
     EXPECT_EQ(read_package_path(), b);
 }
 
+TEST_F(browser, keys_the_mouse_and_a_click_pass_over_a_file_still_downloading)
+{
+    std::wstring whole = put(L"whole.pkg", 132000000000000000ull);
+    put(L"older.pkg", 131000000000000000ull);
+    std::wstring partial = g_tree + L"\\new.pkg";
+    write_file(partial, "");
+    set_written(partial, 134000000000000000ull);
+    write_file(partial + L".part", "PK");
+    open_game_browser();
+    ASSERT_EQ(g_browser.rows.size(), 3u);
+    ASSERT_TRUE(g_browser.rows[0].downloading);
+    EXPECT_EQ(g_browser.sel, 1);
+    on_key(Key::Up);
+    EXPECT_EQ(g_browser.sel, 1) << "Up stops below it";
+    on_key(Key::Down);
+    on_key(Key::Down);
+    EXPECT_EQ(g_browser.sel, 3) << "Other location";
+    draw_frame();
+    SendMessageW(g_hwnd, WM_MOUSEMOVE, 0, target_point(Target::Row, 0));
+    EXPECT_EQ(g_browser.sel, 3) << "the mouse over it highlights nothing";
+    SendMessageW(g_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, target_point(Target::Row, 0));
+    EXPECT_EQ(g_mode, Mode::Browse) << "a click on it chooses nothing";
+    SendMessageW(g_hwnd, WM_LBUTTONDOWN, MK_LBUTTON, target_point(Target::Row, 1));
+    EXPECT_EQ(read_package_path(), whole);
+}
+
+// A drive that takes its time with every look-up, on a drive of its own: the tree is reached
+// through Z:, which maps the Linux root under Wine, while the fast tree is on C:.
+static std::wstring g_slow_tree;
+static std::vector<SearchRoot> slow_and_fast_roots(const std::wstring&) { return {{g_slow_tree, 1}, {g_tree, 1}}; }
+
+static std::wstring through_the_root_drive(const std::wstring& path)
+{
+    typedef char*(CDECL * UnixPathFn)(const wchar_t*);
+    auto unix_path = reinterpret_cast<UnixPathFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* p = unix_path ? unix_path(path.c_str()) : nullptr;
+    if (!p) return L"";
+    std::wstring out = L"Z:" + std::wstring(p, p + strlen(p));
+    HeapFree(GetProcessHeap(), 0, p);
+    for (wchar_t& c : out)
+        if (c == L'/') c = L'\\';
+    return out;
+}
+
+// Polls as the main loop does until the test holds, for at most ms.
+static bool poll_until(const std::function<bool()>& test, uint32_t ms)
+{
+    for (uint32_t waited = 0; waited < ms; waited += 20) {
+        poll_package_browser();
+        if (test()) return true;
+        Sleep(20);
+    }
+    return test();
+}
+
+static bool has_row(const std::wstring& name)
+{
+    for (const FoundPackage& p : g_browser.rows)
+        if (base_name(p.path) == name) return true;
+    return false;
+}
+
+class slow_drive : public browser {
+  protected:
+    void SetUp() override
+    {
+        browser::SetUp();
+        std::wstring slow = dir / L"External";
+        write_file(slow + L"\\from the slow drive.pkg", "PKG");
+        set_written(slow + L"\\from the slow drive.pkg", 135000000000000000ull);  // the newest
+        g_slow_tree = through_the_root_drive(slow);
+        if (g_slow_tree.empty()) GTEST_SKIP() << "no drive maps the Linux root";
+        g_search_roots = slow_and_fast_roots;
+        put(L"mine.pkg", 133000000000000000ull);
+    }
+};
+
+TEST_F(slow_drive, holds_back_only_itself_and_its_late_rows_never_move_the_highlight)
+{
+    g_search_bounds.ms = 300;  // the browser is done with what it has after 300 ms
+    g_slow_lookups = {2000, g_slow_tree};
+    choose_package();
+    ASSERT_TRUE(poll_until([] { return !g_browser.searching && has_row(L"mine.pkg"); }, 10000));
+    EXPECT_FALSE(has_row(L"from the slow drive.pkg")) << "its first listing alone takes 2 s";
+    EXPECT_EQ(base_name(g_browser.rows[g_browser.sel].path), L"mine.pkg");
+    // the slow drive's worker has its own 300 ms from its first answer, at 2 s: it looks up
+    // the file its listing found, which takes 2 s more
+    ASSERT_TRUE(poll_until([] { return has_row(L"from the slow drive.pkg"); }, 15000));
+    EXPECT_EQ(base_name(g_browser.rows[0].path), L"from the slow drive.pkg") << "the newest, at the top";
+    EXPECT_EQ(base_name(g_browser.rows[g_browser.sel].path), L"mine.pkg") << "the highlight stayed";
+}
+
+TEST_F(slow_drive, at_the_real_bounds_the_browser_is_done_at_2_s_while_the_slow_drive_still_looks)
+{
+    g_slow_lookups = {5000, g_slow_tree};
+    choose_package();
+    std::shared_ptr<SearchRun> run = g_search.run;
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->ms, 2000u);
+    EXPECT_FALSE(search_done(*run, run->started + 1999)) << "the slow worker is still on its first look-up";
+    EXPECT_TRUE(search_done(*run, run->started + 2000));
+    ASSERT_TRUE(poll_until([] { return !g_browser.searching; }, 10000));
+    EXPECT_TRUE(has_row(L"mine.pkg"));
+    std::lock_guard<std::mutex> lock(run->mutex);
+    EXPECT_EQ(run->workers_left, 1u) << "done, with the slow drive still at its first listing";
+}
+
+TEST_F(slow_drive, a_stopped_search_takes_nothing_more_and_its_workers_end_on_their_own)
+{
+    g_slow_lookups = {1000, g_slow_tree};
+    choose_package();
+    std::shared_ptr<SearchRun> run = g_search.run;
+    on_key(Key::Back);  // the browser closes: its search stops
+    EXPECT_EQ(g_mode, Mode::Menu);
+    EXPECT_FALSE(g_search.run) << "nothing waited for the worker";
+    for (int i = 0; i < 500; i++) {
+        {
+            std::lock_guard<std::mutex> lock(run->mutex);
+            if (run->workers_left == 0) break;
+        }
+        Sleep(20);
+    }
+    std::lock_guard<std::mutex> lock(run->mutex);
+    EXPECT_EQ(run->workers_left, 0u) << "each worker ends at its next look-up";
+    for (const FoundPackage& p : run->found) EXPECT_NE(base_name(p.path), L"from the slow drive.pkg");
+}
+
+TEST_F(browser, the_same_folder_through_two_drives_is_one_row_marked_as_stored_by_either_path)
+{
+    std::wstring pkg = put(L"game.pkg", 133000000000000000ull);
+    g_slow_tree = through_the_root_drive(g_tree);
+    if (g_slow_tree.empty()) GTEST_SKIP() << "no drive maps the Linux root";
+    g_search_roots = slow_and_fast_roots;  // no look-up is slow here: the same tree twice
+    write_package_path(g_slow_tree + L"\\game.pkg");
+    open_game_browser();
+    ASSERT_EQ(g_browser.rows.size(), 1u);
+    EXPECT_TRUE(g_browser.rows[0].chosen);
+    EXPECT_EQ(g_browser.sel, 0);
+}
+
 static std::vector<SearchRoot> release_downloads(const std::wstring& release)
 {
     return {{release + L"\\Downloads", 2}};
@@ -360,19 +559,21 @@ TEST_F(package_browser_search, a_new_search_drops_what_the_one_before_it_still_f
     write_file(b / L"Downloads\\new.pkg", "P");
     g_search_roots = release_downloads;
     start_package_search(a.path(), L"*.pkg", L"");
-    uint32_t second = start_package_search(b.path(), L"*.pkg", b / L"Downloads\\new.pkg");
+    std::shared_ptr<SearchRun> first = g_search.run;
+    start_package_search(b.path(), L"*.pkg", b / L"Downloads\\new.pkg");
+    std::shared_ptr<SearchRun> second = g_search.run;
+    ASSERT_NE(first, second);
     for (int i = 0; i < 1000; i++) {
         {
-            std::lock_guard<std::mutex> lock(g_search.mutex);
-            if (g_search.done) break;
+            std::lock_guard<std::mutex> one(first->mutex), two(second->mutex);
+            if (first->workers_left == 0 && second->workers_left == 0) break;
         }
         Sleep(10);
     }
-    Sleep(200);  // room for the first worker, were it to add anything late
-    std::lock_guard<std::mutex> lock(g_search.mutex);
-    EXPECT_EQ(g_search.generation, second);
-    EXPECT_TRUE(g_search.done);
-    ASSERT_EQ(g_search.found.size(), 1u);
-    EXPECT_EQ(base_name(g_search.found[0].path), L"new.pkg");
-    EXPECT_TRUE(g_search.found[0].chosen);
+    std::lock_guard<std::mutex> one(first->mutex), two(second->mutex);
+    EXPECT_TRUE(first->stopped);
+    EXPECT_LT(first->found.size(), 50u) << "the first stopped at its next look-up";
+    ASSERT_EQ(second->found.size(), 1u);
+    EXPECT_EQ(base_name(second->found[0].path), L"new.pkg");
+    EXPECT_TRUE(second->found[0].chosen);
 }

@@ -1,6 +1,8 @@
 // The package search over real throwaway trees: which names match, how deep it looks,
 // newest first, links not followed, unreadable folders skipped, the bounds on folders and
-// time, a folder or file reached twice, and the Linux home's folders under Wine.
+// time (from the drive's first answer, inside a listing too), a folder or file reached
+// twice, downloads still in progress, the workers' share of the roots, and the Linux home's
+// folders under Wine.
 #include "install/package_search.h"
 #include "shell/shell.h"
 #include "support.h"
@@ -225,20 +227,40 @@ TEST(package_search, the_folder_bound_counts_folders_over_all_roots_and_stops_th
     }
 }
 
+// A clock that only a slow drive moves: each of its look-ups takes its milliseconds.
 static uint32_t g_fake_now = 0;
+static uint32_t fake_clock() { return g_fake_now; }
+static void WINAPI wait_on_fake_clock(DWORD ms) { g_fake_now += ms; }
 
-TEST(package_search, the_time_bound_stops_the_walk_at_the_next_folder)
+TEST(package_search, the_time_bound_runs_from_the_drives_first_answer_and_is_checked_before_every_look_up)
 {
     TempDir dir;
-    for (int i = 0; i < 6; i++)
-        write_file(dir / (L"f" + std::to_wstring(i) + L"\\x" + std::to_wstring(i) + L".pkg"), "P");
+    std::wstring drive = dir / L"sleeping disk";
+    for (const wchar_t* name : {L"a.pkg", L"b.pkg", L"c.pkg"}) write_file(drive + L"\\" + name, "P");
+    write_file(drive + L"\\sub\\d.pkg", "P");
     g_fake_now = 0;
-    // every look at the clock is 100 ms later
-    SearchClock clock = [] { return g_fake_now += 100; };
+    g_slow_lookups = {3000, drive, wait_on_fake_clock};
     SearchStats stats;
-    search({{dir.path(), 1}}, L"*.pkg", {20000, 350}, &stats, clock);
+    std::vector<FoundPackage> found = search({{drive, 1}}, L"*.pkg", {20000, 5000}, &stats, fake_clock);
+    g_slow_lookups = SlowLookups();
+    // the listing answers at 3 s, and the clock starts there; then each file's look-up takes
+    // 3 s more: the first two are looked up (at 0 and 3 s of the 5), the third would start at 6
+    EXPECT_EQ(found.size(), 2u);
     EXPECT_TRUE(stats.cut_by_time);
-    EXPECT_EQ(stats.folders, 3u);
+    EXPECT_EQ(stats.folders, 1u) << "sub is never listed";
+}
+
+TEST(package_search, a_listing_longer_than_the_time_bound_is_cut_inside)
+{
+    TempDir dir;
+    for (int i = 0; i < 40; i++) write_file(dir / (L"p" + std::to_wstring(i) + L".pkg"), "P");
+    g_fake_now = 0;
+    SearchClock clock = [] { return g_fake_now += 10; };  // every look at the clock is 10 ms later
+    SearchStats stats;
+    std::vector<FoundPackage> found = search({{dir.path(), 0}}, L"*.pkg", {20000, 100}, &stats, clock);
+    EXPECT_TRUE(stats.cut_by_time);
+    EXPECT_EQ(stats.folders, 1u);
+    EXPECT_TRUE(found.empty()) << "cut before the end of its one listing";
 }
 
 TEST(package_search, a_search_that_is_no_longer_wanted_stops)
@@ -252,7 +274,64 @@ TEST(package_search, a_search_that_is_no_longer_wanted_stops)
         {{dir.path(), 1}}, L"*.pkg", kSearchBounds, [] { return (uint32_t)GetTickCount(); },
         [&](const FoundPackage& p) { found.push_back(p); }, [&] { return ++asked < 2; });
     EXPECT_EQ(stats.folders, 1u);
+    EXPECT_TRUE(stats.stopped);
     EXPECT_TRUE(found.empty());
+}
+
+TEST(package_search, an_empty_file_is_listed_only_beside_a_download_of_it_and_then_as_downloading)
+{
+    TempDir dir;
+    const struct {
+        const wchar_t* name;
+        const char* bytes;
+    } files[] = {
+        {L"firefox.pkg", ""}, {L"firefox.pkg.part", "PK"}, {L"chrome.pkg", ""},   {L"CHROME.PKG.CRDOWNLOAD", "PK"},
+        {L"empty.pkg", ""},   {L"lone.pkg.part", "PK"},    {L"whole.pkg", "PKG"}, {L"whole.pkg.part", "PK"},
+    };
+    for (const auto& f : files) write_file(dir / f.name, f.bytes);
+    make_dirs(dir / L"safari.pkg.download");  // Safari keeps its download in a folder
+    write_file(dir / L"safari.pkg", "");
+    std::vector<FoundPackage> found = search({{dir.path(), 0}});
+    const struct {
+        const wchar_t* name;
+        bool listed, downloading;
+    } expect[] = {
+        {L"firefox.pkg", true, true}, {L"chrome.pkg", true, true}, {L"safari.pkg", true, true},
+        {L"empty.pkg", false, false}, {L"whole.pkg", true, false}, {L"lone.pkg.part", false, false},
+    };
+    for (const auto& e : expect) {
+        auto at = std::find_if(found.begin(), found.end(),
+                               [&](const FoundPackage& p) { return base_name(p.path) == e.name; });
+        EXPECT_EQ(at != found.end(), e.listed) << narrow(e.name);
+        if (at != found.end()) EXPECT_EQ(at->downloading, e.downloading) << narrow(e.name);
+    }
+    EXPECT_EQ(found.size(), 4u);
+}
+
+TEST(package_search, the_system_drives_roots_share_one_worker_and_every_other_root_has_its_own)
+{
+    const std::vector<SearchRoot> roots = {
+        {L"D:\\Games\\Dusk", 0},          {L"D:\\Games", 0},
+        {L"C:\\Users\\me\\Downloads", 2}, {L"c:\\Users\\me\\Desktop", 2},
+        {L"Z:\\home\\me\\Downloads", 2},  {L"C:\\", 1},
+        {L"\\\\server\\share", 1},        {L"D:\\", 1},
+    };
+    std::vector<std::vector<SearchRoot>> workers = roots_by_worker(roots, L"C:");
+    std::vector<std::vector<std::wstring>> paths;
+    for (const auto& w : workers) {
+        paths.emplace_back();
+        for (const SearchRoot& r : w) paths.back().push_back(r.path);
+    }
+    const std::vector<std::vector<std::wstring>> expect = {
+        {L"C:\\Users\\me\\Downloads", L"c:\\Users\\me\\Desktop", L"C:\\"},
+        {L"D:\\Games\\Dusk"},
+        {L"D:\\Games"},
+        {L"Z:\\home\\me\\Downloads"},
+        {L"\\\\server\\share"},
+        {L"D:\\"},
+    };
+    EXPECT_EQ(paths, expect);
+    EXPECT_EQ(roots_by_worker({{L"D:\\x", 0}}, L"C:").size(), 1u) << "no worker for a drive with no root";
 }
 
 TEST(package_search, a_folder_named_twice_is_listed_once_as_deep_as_the_deeper_and_each_file_comes_once)

@@ -209,7 +209,10 @@ void reset_launcher_state()
     g_cut_after_step = 0;
     g_steps_taken = 0;
     g_free_space = free_space_of;
+    stop_package_search();
     g_search_roots = package_search_roots;
+    g_search_bounds = kSearchBounds;
+    g_slow_lookups = SlowLookups();
     g_download_stop = false;
     g_xget = nullptr;
     g_pad_clock = GetTickCount;
@@ -329,10 +332,10 @@ uint32_t wait_for_install_end()
 
 void let_package_search_end()
 {
-    for (int i = 0; i < 1000; i++) {
+    for (int i = 0; i < 1000 && g_search.run; i++) {
         {
-            std::lock_guard<std::mutex> lock(g_search.mutex);
-            if (g_search.done) break;
+            std::lock_guard<std::mutex> lock(g_search.run->mutex);
+            if (g_search.run->workers_left == 0) break;
         }
         Sleep(10);
     }

@@ -96,7 +96,8 @@ void install_game(const std::wstring& root, const std::string& exe_bytes = "MZ")
 // Waits (bounded) for the installer's reader thread to record the end of the run and gives
 // its exit code; fails the test (and gives 0xDEAD) when the run does not end.
 uint32_t wait_for_install_end();
-// Waits (bounded) for the package search to finish and lets the browser take what it found.
+// Waits (bounded) for every worker of the package search to end and lets the browser take
+// what they found.
 void let_package_search_end();
 // Runs a program (in its own folder) with one cut seam set to cut, or with none when seam is
 // null, and gives its exit code; its output goes to output when given. A program that runs

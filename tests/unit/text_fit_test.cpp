@@ -153,6 +153,8 @@ TEST_F(text_fit, texts_made_of_pieces_fit_whole)
             p.size = size;
             check(package_detail(p), kRowDetailPlace, "browser row detail");
         }
+        p.downloading = true;
+        check(package_detail(p), kRowDetailPlace, "browser row detail, still downloading");
         check(tr(Text::other_location_detail), kRowDetailPlace, "Other location's detail");
         check(step_line(99, 99, L"Building the game"), kStepPlace, "step line");
         check(failure_text(4, L"Timed out"), {{kDialogTextLeft, 0, kDialogTextRight, kLargestDialogText}, &f_body, 0},
