@@ -27,6 +27,7 @@ CONFIG_FILES = [
     "[Display]\r\nMode=windowed\r\nVSync=1\r\n[Audio]\r\nVolume=80\r\n",
     "; \u8bbe\u7f6e\n[Display]\nMode = \"fullscreen\"\n[Display]\nMode=x\n[Audio]\nMode=loud",
     "junk\n[Display\n=orphan\n;Mode=c\n[display]\n\n\nmode\n[Interface]\nShowFps=0",
+    "[ Display ]\rMode=windowed\r\r[\tAudio ]\r\nVolume=80\nShowFps=1\r",
 ]
 CONFIG_FILE_SEEDS = [bytes([i, i * 3]) + enc for i, text in enumerate(CONFIG_FILES)
                      for enc in (text.encode("utf-8"), b"\xef\xbb\xbf" + text.encode("utf-8"),

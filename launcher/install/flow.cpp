@@ -52,7 +52,7 @@ static bool refuse_while_updating()
 static void use_game_package(const std::wstring& path)
 {
     log_line(L"game package chosen: " + path);
-    write_package_path(path);
+    tell_if_not_saved(write_package_path(path), kLauncherIni);
 }
 
 static void use_dlc(const std::wstring& path)

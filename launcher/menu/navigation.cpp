@@ -53,6 +53,24 @@ void open_choice(int index)
     g_mode = Mode::Choice;
 }
 
+void tell_if_not_saved(Saved saved, const wchar_t* file)
+{
+    if (saved == Saved::yes || g_told_not_saved) return;
+    g_told_not_saved = true;
+    switch (saved) {
+    case Saved::yes:
+    case Saved::no:
+        message(tr(Text::not_saved_title), tr(Text::not_saved_text));
+        break;
+    case Saved::read_only:
+        message(tr(Text::not_saved_title), tr(Text::read_only_text, {{L"file", file}}));
+        break;
+    case Saved::too_large:
+        message(tr(Text::not_saved_title), tr(Text::too_large_text));
+        break;
+    }
+}
+
 void open_language_choice() { open_choice(kLanguageChoice); }
 
 void store_choice()
@@ -62,8 +80,12 @@ void store_choice()
     const Setting& s = *picked;
     int old = setting_index(s);
     log_line(std::wstring(L"chose ") + s.label + L": " + s.choices[g_choice_sel].second);
-    cfg_set(s, s.choices[g_choice_sel].first);
+    Saved saved = cfg_set(s, s.choices[g_choice_sel].first);
     close_dialog();
+    if (saved != Saved::yes) {
+        tell_if_not_saved(saved, s.in_launcher_ini ? kLauncherIni : kConfigIni);
+        return;
+    }
     // the texts change at once, the rest of the menu staying where it is
     if (&s == &g_language_setting) {
         change_language(chosen_language());

@@ -2,6 +2,7 @@
 // picker of one setting.
 #pragma once
 #include "menu/model.h"
+#include "settings/settings.h"
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@ extern std::function<void()> g_confirm_yes;
 extern int32_t g_choice_setting;
 extern int32_t g_choice_sel;
 extern int32_t g_choice_first;  // the first choice in view, for a picker of more than fit
+extern bool g_told_not_saved;   // a failed write has been told this run
 
 void on_key(Key k);
 // The one way to tell the user something: replaces whatever dialog was up.
@@ -38,3 +40,6 @@ void open_language_choice();
 const Setting* choice_setting();
 // Stores the picker's highlighted choice (Select in the picker).
 void store_choice();
+// The first value of a run that could not be written (to file, config.ini or launcher.ini)
+// is told, with the reason; the menu then shows what the file holds. Later ones are not.
+void tell_if_not_saved(Saved saved, const wchar_t* file);

@@ -152,8 +152,26 @@ struct Found {
     size_t value_from = 0, value_to = 0;  // units of the value, blanks trimmed
     size_t section_end = 0;               // unit after the last line of the section that is not blank
     bool section_end_has_line_end = true;
-    bool crlf = true;  // the file's line ends, by its first one
+    const wchar_t* eol = L"\r\n";  // the file's line ends, by its first one
 };
+
+// A line ends at LF, at CR LF, or at a CR alone, as the profile functions read it. From the
+// first unit of a line: where its text ends, and where the next line starts.
+static void line_from(const Units& u, size_t line, size_t& end, size_t& next, const wchar_t*& eol)
+{
+    end = line;
+    while (end < u.count && u.at(end) != '\n' && u.at(end) != '\r') end++;
+    if (end == u.count) {
+        next = end;
+        eol = nullptr;
+    } else if (u.at(end) == '\r' && end + 1 < u.count && u.at(end + 1) == '\n') {
+        next = end + 2;
+        eol = L"\r\n";
+    } else {
+        next = end + 1;
+        eol = u.at(end) == '\r' ? L"\r" : L"\n";
+    }
+}
 
 // a name as the file's units: UTF-8 bytes, or UTF-16 units
 static std::vector<uint32_t> units_of_name(const std::wstring& name, const Units& u)
@@ -173,14 +191,14 @@ static Found find_key(const Units& u, const std::wstring& section_name, const st
     bool first_line_end = true;
     bool inside = false;
     for (size_t line = 0; line < u.count;) {
-        size_t end = line;
-        while (end < u.count && u.at(end) != '\n') end++;
-        bool has_line_end = end < u.count;
+        size_t end, next;
+        const wchar_t* eol;
+        line_from(u, line, end, next, eol);
+        bool has_line_end = eol != nullptr;
         if (has_line_end && first_line_end) {
-            f.crlf = end > 0 && u.at(end - 1) == '\r';
+            f.eol = eol;
             first_line_end = false;
         }
-        size_t next = has_line_end ? end + 1 : end;
 
         size_t a = line, b = end;
         while (a < b && blank(u.at(a))) a++;
@@ -192,7 +210,11 @@ static Found find_key(const Units& u, const std::wstring& section_name, const st
 
         if (header) {
             if (inside) return f;  // the first section of that name has ended
-            if (same_name(u, a + 1, close, section)) {
+            // "[ Display ]" is the section Display
+            size_t name = a + 1, name_end = close;
+            while (name < name_end && blank(u.at(name))) name++;
+            while (name_end > name && blank(u.at(name_end - 1))) name_end--;
+            if (same_name(u, name, name_end, section)) {
                 inside = f.section = true;
                 f.section_end = next;
                 f.section_end_has_line_end = has_line_end;
@@ -258,11 +280,12 @@ bool ini_edit(const std::string& bytes, const std::wstring& section, const std::
     // what reading would trim or take for a comment could never be read back
     if (!value.empty() && (blank((uint32_t)value.front()) || blank((uint32_t)value.back()))) return false;
     if (blank((uint32_t)key.front()) || blank((uint32_t)key.back()) || key.front() == L';') return false;
+    if (blank((uint32_t)section.front()) || blank((uint32_t)section.back())) return false;
 
     Units u = units_of(bytes);
     IniEncoding enc = ini_encoding(bytes);
     Found f = find_key(u, section, key);
-    std::wstring eol = f.crlf ? L"\r\n" : L"\n";
+    std::wstring eol = f.eol;
     edit = IniEdit{};
     if (f.key) {
         edit.at = u.byte_of(f.value_from);
@@ -276,7 +299,7 @@ bool ini_edit(const std::string& bytes, const std::wstring& section, const std::
         edit.inserted = encode((f.section_end_has_line_end ? L"" : eol) + line, enc);
         return true;
     }
-    bool ends_in_line_end = u.count == 0 || u.at(u.count - 1) == '\n';
+    bool ends_in_line_end = u.count == 0 || u.at(u.count - 1) == '\n' || u.at(u.count - 1) == '\r';
     edit.at = u.byte_of(u.count);
     edit.inserted = encode((ends_in_line_end ? L"" : eol) + L"[" + section + L"]" + eol + line, enc);
     return true;

@@ -1,8 +1,9 @@
 // The settings table; config.ini read and changed key by key through the launcher's own INI
 // editor, launcher.ini through the profile functions. Nothing is cached: the game may change
-// config.ini at any time.
+// config.ini at any time. A write that fails is logged with its error and said to the caller.
 #include "settings/settings.h"
 #include "settings/ini_file.h"
+#include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/texts.h"
 #include <cwchar>
@@ -77,11 +78,9 @@ int choice_index_of(const Setting& s, const std::wstring& stored)
     return 0;
 }
 
-// Larger files are not the game's settings; they are left alone.
-static const LONGLONG kMaxIniBytes = 64ll << 20;
-
-// A file whole; false when it cannot be read. A missing file reads as no bytes.
-static bool read_whole(const std::wstring& path, std::string& bytes)
+// A file whole; false when it cannot be read or is larger than kMaxIniBytes (too_large then).
+// A missing file reads as no bytes.
+static bool read_whole(const std::wstring& path, std::string& bytes, bool* too_large = nullptr)
 {
     bytes.clear();
     HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -92,6 +91,7 @@ static bool read_whole(const std::wstring& path, std::string& bytes)
     }
     LARGE_INTEGER size{};
     bool ok = GetFileSizeEx(f, &size) && size.QuadPart <= kMaxIniBytes;
+    if (!ok && too_large) *too_large = size.QuadPart > kMaxIniBytes;
     if (ok) {
         bytes.resize((size_t)size.QuadPart);
         DWORD got = 0;
@@ -110,27 +110,61 @@ static bool write_to(HANDLE f, const std::string& bytes)
     return ok;
 }
 
-// The new bytes go in by a rename, so a failed write leaves the old file whole and the game
-// never reads half a file. While the game holds the file open in a way that forbids the
-// rename, it is written in place, as the profile functions do.
-static void replace_whole(const std::wstring& path, const std::string& bytes)
+// The log line of a write that failed; the Windows error code where a call failed.
+static Saved not_saved(const std::wstring& path, const wchar_t* step, Saved why = Saved::no, bool call_failed = true)
 {
+    std::wstring text = base_name(path) + L" not saved: " + step + L" " + path;
+    if (call_failed) log_error(text, GetLastError());
+    else log_line(text);
+    return why;
+}
+
+static Saved write_in_place(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return not_saved(path, L"opening");
+    return write_to(f, bytes) ? Saved::yes : not_saved(path, L"writing");
+}
+
+// Where a change of path is written: the final target of a symbolic link (a rename over the
+// link would put a plain file in its place, and the target would keep the old value), and in
+// place when the file has more than one hard link (a rename would part it from its other
+// names). Otherwise the new bytes go in by a rename, so a failed write leaves the old file
+// whole and the game never reads half a file; while the game holds the file open in a way
+// that forbids the rename, it is written in place, as the profile functions do.
+static Saved replace_whole(const std::wstring& path, const std::string& bytes)
+{
+    std::wstring target = path;
+    bool linked = false;
+    HANDLE probe = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info = {};
+        linked = GetFileInformationByHandle(probe, &info) && info.nNumberOfLinks > 1;
+        wchar_t final_path[2048];
+        DWORD n = GetFinalPathNameByHandleW(probe, final_path, 2048, VOLUME_NAME_DOS);
+        if (n > 0 && n < 2048) target = final_path;
+        CloseHandle(probe);
+    }
     // a rename may replace a read-only file where a write may not; the file's flag wins
-    DWORD attrs = GetFileAttributesW(path.c_str());
-    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) return;
-    std::wstring staged = path + L".new";
+    DWORD attrs = GetFileAttributesW(target.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+        return not_saved(target, L"read-only:", Saved::read_only, false);
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
+        return not_saved(target, L"a folder:", Saved::no, false);
+    if (linked) return write_in_place(target, bytes);
+    std::wstring staged = target + L".new";
     HANDLE f = CreateFileW(staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
+    if (f == INVALID_HANDLE_VALUE) return not_saved(staged, L"making");
     bool staged_ok = write_to(f, bytes);
-    if (staged_ok && MoveFileExW(staged.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return;
+    if (staged_ok && MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Saved::yes;
     DWORD why = GetLastError();
     bool in_use = staged_ok && (why == ERROR_SHARING_VIOLATION || why == ERROR_ACCESS_DENIED);
+    Saved failed = not_saved(staged, staged_ok ? L"renaming over the old file" : L"writing");
     DeleteFileW(staged.c_str());
-    if (!in_use) return;
-    f = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f != INVALID_HANDLE_VALUE) write_to(f, bytes);
+    return in_use ? write_in_place(target, bytes) : failed;
 }
 
 int setting_index(const Setting& s)
@@ -146,17 +180,39 @@ int setting_index(const Setting& s)
     return choice_index_of(s, value);
 }
 
-void cfg_set(const Setting& s, const std::wstring& value)
+// One key of launcher.ini through the profile functions (an empty value removes it); yes only
+// when it reads back as written.
+static Saved write_launcher_ini(const wchar_t* section, const wchar_t* key, const std::wstring& value)
 {
-    if (s.in_launcher_ini) {
-        make_ini_unicode(g_ini);
-        WritePrivateProfileStringW(s.section, s.key, value.empty() ? nullptr : value.c_str(), g_ini.c_str());
-        return;
-    }
+    // Windows' profile functions refuse a read-only file where Wine run as root writes it anyway
+    DWORD attrs = GetFileAttributesW(g_ini.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+        return not_saved(g_ini, L"read-only:", Saved::read_only, false);
+    if (make_ini_unicode(g_ini) == Saved::read_only) return Saved::read_only;
+    bool wrote =
+        WritePrivateProfileStringW(section, key, value.empty() ? nullptr : value.c_str(), g_ini.c_str()) != FALSE;
+    wchar_t back[2048] = {};
+    if (wrote) GetPrivateProfileStringW(section, key, L"", back, 2048, g_ini.c_str());
+    if (wrote && value == back) return Saved::yes;
+    Saved failed = not_saved(g_ini, wrote ? L"reading back" : L"writing");
+    // the profile functions may keep what they could not write: from now on they read the file
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, g_ini.c_str());
+    return failed;
+}
+
+Saved cfg_set(const Setting& s, const std::wstring& value)
+{
+    if (s.in_launcher_ini) return write_launcher_ini(s.section, s.key, value);
     std::string bytes;
+    bool too_large = false;
+    if (!read_whole(config_path(), bytes, &too_large)) {
+        if (too_large) return not_saved(config_path(), L"larger than 1 MB:", Saved::too_large, false);
+        return not_saved(config_path(), L"reading");
+    }
     IniEdit edit;
-    if (!read_whole(config_path(), bytes) || !ini_edit(bytes, s.section, s.key, value, edit)) return;
-    replace_whole(config_path(), ini_apply(bytes, edit));
+    if (!ini_edit(bytes, s.section, s.key, value, edit))
+        return not_saved(config_path(), L"no INI text for its value:", Saved::no, false);
+    return replace_whole(config_path(), ini_apply(bytes, edit));
 }
 
 std::wstring read_package_path()
@@ -171,12 +227,12 @@ std::wstring read_package_path()
 // write in UTF-16LE. So launcher.ini gets the mark before its first write, and a file
 // without one (from an older launcher, read in the ANSI code page) is rewritten once in
 // UTF-16LE with the same text.
-void make_ini_unicode(const std::wstring& ini)
+Saved make_ini_unicode(const std::wstring& ini)
 {
     std::string bytes;
-    if (!read_whole(ini, bytes)) return;
+    if (!read_whole(ini, bytes)) return not_saved(ini, L"reading");
     IniEncoding enc = ini_encoding(bytes);
-    if (enc == IniEncoding::utf16le || enc == IniEncoding::utf16be) return;
+    if (enc == IniEncoding::utf16le || enc == IniEncoding::utf16be) return Saved::yes;
     size_t mark = enc == IniEncoding::utf8_bom ? 3 : 0;
     UINT page = enc == IniEncoding::utf8_bom ? CP_UTF8 : CP_ACP;
     int n = (int)(bytes.size() - mark);
@@ -184,7 +240,7 @@ void make_ini_unicode(const std::wstring& ini)
     if (!wide.empty()) MultiByteToWideChar(page, 0, bytes.data() + mark, n, wide.data(), (int)wide.size());
     std::string out = "\xFF\xFE";
     for (wchar_t c : wide) out += {(char)(c & 0xFF), (char)((c >> 8) & 0xFF)};
-    replace_whole(ini, out);
+    return replace_whole(ini, out);
 }
 
 std::wstring read_language_code()
@@ -194,8 +250,4 @@ std::wstring read_language_code()
     return buf;
 }
 
-void write_package_path(const std::wstring& path)
-{
-    make_ini_unicode(g_ini);
-    WritePrivateProfileStringW(L"Paths", L"Package", path.c_str(), g_ini.c_str());
-}
+Saved write_package_path(const std::wstring& path) { return write_launcher_ini(L"Paths", L"Package", path); }

@@ -31,16 +31,29 @@ void build_settings();
 int setting_index(const Setting& s);
 // The same rule over a value already read: case-insensitive match, then def, then 0.
 int choice_index_of(const Setting& s, const std::wstring& stored);
-// Stores value for the setting (an empty value of the language removes its key).
-void cfg_set(const Setting& s, const std::wstring& value);
+// Whether a value reached its file, and if not, why: what the player is told.
+enum class Saved {
+    yes,
+    no,         // the file or its folder could not be written (a folder the player may not write to)
+    read_only,  // the file is marked read-only, which the launcher respects
+    too_large,  // config.ini is larger than anything the game writes (kMaxIniBytes): left alone
+};
+// config.ini larger than this is no settings file: the defaults count and it is never written.
+constexpr long long kMaxIniBytes = 1ll << 20;
+
+// Stores value for the setting (an empty value of the language removes its key). A config.ini
+// that is a symbolic link is changed at its final target; one with a second hard link is
+// written in place, so every name keeps the change.
+Saved cfg_set(const Setting& s, const std::wstring& value);
 
 std::wstring config_path();
 // [Paths] Package of launcher.ini; empty when none has been chosen.
 std::wstring read_package_path();
-// Stores it in launcher.ini, which is made UTF-16LE first so that every character keeps.
-void write_package_path(const std::wstring& path);
+// Stores it in launcher.ini, which is made UTF-16LE first so that every character keeps; yes
+// only when it reads back as written.
+Saved write_package_path(const std::wstring& path);
 // [Interface] Language of launcher.ini, as stored; empty when none has been chosen.
 std::wstring read_language_code();
 // Gives launcher.ini the UTF-16LE mark: a missing file is made with it, one without it is
 // rewritten once in UTF-16LE with the same text (read as the profile functions read it).
-void make_ini_unicode(const std::wstring& ini);
+Saved make_ini_unicode(const std::wstring& ini);

@@ -73,6 +73,7 @@ int32_t g_choice_sel = 0;                                          // the picker
 PackageBrowser g_browser;                                          // the package browser's rows and highlight
 IFileOpenDialog* g_file_dialog = nullptr;                          // the system's file dialog while it is up
 int32_t g_choice_first = 0;                                        // the picker's first choice in view
+bool g_told_not_saved = false;                                     // a setting not saved has been told this run
 Targets g_targets;                                                 // what the last drawn panel has that a click can hit
 Pointer g_pointer;                                                 // where the mouse last moved over the window
 

@@ -81,6 +81,10 @@ ENTRY(yes_choice,                  Shown::row | Shown::piece,                  L
 ENTRY(no_choice,                   Shown::row | Shown::piece,                  L"No")
 ENTRY(saved_title,                 Shown::title,                               L"Saved")
 ENTRY(saved_text,                  Shown::body,                                L"This one applies the next time the game starts.")
+ENTRY(not_saved_title,             Shown::title,                               L"Not saved")
+ENTRY(not_saved_text,              Shown::body,                                L"The setting could not be saved, because the game folder cannot be written to. Move the game to a folder of your own, such as C:\\Games.")
+ENTRY(read_only_text,              Shown::body,                                L"The setting could not be saved, because {file} in the game folder is read-only. Clear its read-only mark, then choose the setting again.")
+ENTRY(too_large_text,              Shown::body,                                L"The setting could not be saved, because config.ini in the game folder is larger than 1 MB, too large to be the game's settings. Move it out of the game folder and choose the setting again.")
 
 // --- keys, buttons and hints ---
 ENTRY(menu_hint,                   Shown::hint,                                L"\u2190 \u2192 \u2191 \u2193  Move      Enter / A  Select      Esc / B  Back")

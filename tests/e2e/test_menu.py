@@ -1,8 +1,10 @@
 """The menu on the real executable with real keys and clicks: the picker stores a choice
-in config.ini, tabs and rows answer the mouse, Logs makes its folder, and screenshots of the
-menu, a message and the picker show the frame where it belongs."""
+in config.ini, tabs and rows answer the mouse, Logs makes its folder, screenshots of the
+menu, a message and the picker show the frame where it belongs, and a release folder that
+cannot be written to says so when a setting is chosen."""
 import glob
 import os
+import subprocess
 import unittest
 import zipfile
 from pathlib import Path
@@ -224,3 +226,31 @@ class SupportFile(unittest.TestCase):
         log = self.release.read("launcher.log").decode("utf-8")
         self.assertIn('message "Support file": The support file is saved as C:\\users\\', log)
         self.assertIn(made[0].name + ".", log)
+
+
+class ReadOnlyReleaseFolder(unittest.TestCase):
+    def setUp(self):
+        self.release = make_release()
+        self.launcher = None
+        # Wine run as root enforces no folder rights: the folder is made immutable instead
+        if subprocess.run(["chattr", "+i", str(self.release.root)], capture_output=True).returncode != 0:
+            self.release.cleanup()
+            self.skipTest("chattr +i is refused here")
+
+    def tearDown(self):
+        subprocess.run(["chattr", "-i", str(self.release.root)])
+        if self.launcher:
+            close_launcher(self.launcher)
+        self.release.cleanup()
+
+    def test_a_setting_chosen_says_it_could_not_be_saved_and_the_menu_shows_what_is_stored(self):
+        self.launcher = Launcher(self.release).start()
+        self.launcher.wait_window()
+        self.launcher.key("Left", "Left", "Return", "Down", "Return")  # Settings, Screen, Fullscreen
+        text = wait_for(lambda: (lambda t: t if squeezed("could not be saved") in t else None)(
+            ocr_squeezed(self.launcher.screenshot("not_saved", settle=1.0))), timeout=20, what="the message")
+        self.assertIn(squeezed("the game folder cannot be written to"), text)
+        self.launcher.key("Return")
+        text = ocr_squeezed(self.launcher.screenshot("not_saved_closed", settle=1.0))
+        self.assertIn(squeezed("Windowed"), text, "the value the (missing) file holds")
+        self.assertFalse(self.release.exists("config.ini"))

@@ -1,6 +1,6 @@
 // The launcher's INI editor over files as bytes: what it reads follows the profile functions'
 // rules, and a change touches only the value's bytes or adds the missing key or section, in
-// every encoding and with either line end.
+// every encoding and with every line end (LF, CR LF, a CR alone).
 #include "settings/ini_file.h"
 #include "support.h"
 #include <gtest/gtest.h>
@@ -17,12 +17,17 @@ std::string utf16le(const std::string& utf8)
     return out;
 }
 
-std::string crlf(const std::string& lf)
+// A text of LF line ends with other ones.
+std::string with_line_ends(const std::string& lf, const char* eol)
 {
     std::string out;
-    for (char c : lf) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char c : lf) out += c == '\n' ? std::string(eol) : std::string(1, c);
     return out;
 }
+const struct {
+    const char* name;
+    const char* eol;
+} kLineEnds[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"a CR alone", "\r"}};
 
 struct Encoding {
     const char* name;
@@ -36,7 +41,7 @@ const Encoding kEncodings[] = {
 
 struct EditCase {
     const char* what;
-    const char* file;  // UTF-8, LF line ends; the table runs it with CR LF too
+    const char* file;  // UTF-8, LF line ends; the table runs it with the other line ends too
     const wchar_t* section;
     const wchar_t* key;
     const wchar_t* read;  // what is read before the change; nullptr: missing
@@ -94,6 +99,12 @@ const EditCase kEditCases[] = {
      L"Display", L"Mode", L"windowed",
      "; \xD0\x9D\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8 \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 "
      "\xF0\x9F\x8E\xAE\n[Display]\nTitle=\xD0\xA1\xD1\x83\xD0\xBC\xD1\x80\xD0\xB0\xD0\xBA\nMode=fullscreen\n"},
+    {"blanks inside a section's brackets are not its name",
+     "[ Display ]\nMode=windowed\n[\tAudio  ]\nVolume=80\n", L"Display", L"Mode", L"windowed",
+     "[ Display ]\nMode=fullscreen\n[\tAudio  ]\nVolume=80\n"},
+    {"a key goes into a section written with blanks, not into a second one",
+     "[ Display ]\nAspect=keep\n", L"Display", L"Mode", nullptr,
+     "[ Display ]\nAspect=keep\nMode=fullscreen\n"},
     {"a value in another script is read as it stands",
      "[Player]\nName=\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0 \xF0\x9F\x98\x80\n", L"Player", L"Name",
      L"\u0414\u0438\u043c\u0430 \U0001F600", "[Player]\nName=fullscreen\n"},
@@ -113,11 +124,11 @@ std::string bytes_of(const std::wstring& section, const std::wstring& key, const
 TEST(ini_file, a_change_keeps_every_byte_but_the_value_in_each_encoding_and_line_end)
 {
     for (const Encoding& enc : kEncodings) {
-        for (bool windows_ends : {false, true}) {
+        for (const auto& ends : kLineEnds) {
             for (const EditCase& c : kEditCases) {
-                SCOPED_TRACE(std::string(enc.name) + (windows_ends ? ", CR LF: " : ", LF: ") + c.what);
-                std::string before = enc.of(windows_ends ? crlf(c.file) : c.file);
-                std::string expected = enc.of(windows_ends ? crlf(c.after) : c.after);
+                SCOPED_TRACE(std::string(enc.name) + ", " + ends.name + ": " + c.what);
+                std::string before = enc.of(with_line_ends(c.file, ends.eol));
+                std::string expected = enc.of(with_line_ends(c.after, ends.eol));
                 std::wstring value;
                 EXPECT_EQ(ini_get(before, c.section, c.key, value), c.read != nullptr);
                 if (c.read) EXPECT_EQ(value, c.read);
@@ -189,6 +200,7 @@ TEST(ini_file, names_and_values_a_profile_file_cannot_hold_are_refused)
         {L"Display", L"Mode", L"a\r\nMode=b"}, {L"Display", L"Mode", L" padded "}, {L"Dis]play", L"Mode", L"x"},
         {L"Display", L"Mo=de", L"x"},          {L"", L"Mode", L"x"},               {L"Display", L"", L"x"},
         {L"Display", L";Mode", L"x"},          {L"Display", L" Mode", L"x"},        {L"Disp\nlay", L"Mode", L"x"},
+        {L" Display", L"Mode", L"x"},          {L"Display\t", L"Mode", L"x"},     {L"Disp\rlay", L"Mode", L"x"},
     };
     // clang-format on
     for (const auto& r : refused) EXPECT_FALSE(ini_edit(file, r.section, r.key, r.value, edit)) << narrow(r.key);

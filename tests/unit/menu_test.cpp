@@ -393,6 +393,55 @@ TEST_F(menu, the_picker_stores_into_config_ini_and_the_value_text_shows_it_next)
               L"Fullscreen   \u00B7   F11 or Alt+Enter also switches it in the game.");
 }
 
+TEST_F(menu, a_setting_not_saved_is_told_once_a_run_and_the_menu_shows_what_is_stored)
+{
+    write_file(dir / L"config.ini", "[Display]\r\nMode=windowed\r\n");
+    make_dirs(dir / L"config.ini.new");  // nothing can be staged beside it: the folder refuses
+    select(L"Settings", L"Screen");
+    on_key(Key::Select);
+    on_key(Key::Down);
+    on_key(Key::Select);
+    EXPECT_EQ(g_mode, Mode::Message);
+    EXPECT_EQ(g_msg_title, L"Not saved");
+    EXPECT_EQ(g_msg_text, L"The setting could not be saved, because the game folder cannot be written to. Move the "
+                          L"game to a folder of your own, such as C:\\Games.");
+    on_key(Key::Select);
+    EXPECT_EQ(item(L"Settings", L"Screen").value().substr(0, 8), L"Windowed") << "the value the file holds";
+    select(L"Settings", L"VSync");
+    on_key(Key::Select);
+    on_key(Key::Down);
+    on_key(Key::Select);
+    EXPECT_EQ(g_mode, Mode::Menu) << "told once a run";
+
+    const struct {
+        std::string config;
+        bool read_only;
+        const wchar_t* text;
+    } others[] = {
+        {std::string(2 << 20, ';'), false,
+         L"The setting could not be saved, because config.ini in the game folder is larger "
+         L"than 1 MB, too large to be the game's settings. Move it out of the game folder "
+         L"and choose the setting again."},
+        {"[Display]\r\n", true,
+         L"The setting could not be saved, because config.ini in the game folder is read-only. Clear "
+         L"its read-only mark, then choose the setting again."},
+    };
+    RemoveDirectoryW((dir / L"config.ini.new").c_str());
+    for (const auto& o : others) {
+        g_told_not_saved = false;  // a new run
+        SetFileAttributesW((dir / L"config.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+        write_file(dir / L"config.ini", o.config);
+        if (o.read_only) SetFileAttributesW((dir / L"config.ini").c_str(), FILE_ATTRIBUTE_READONLY);
+        select(L"Settings", L"Screen");
+        on_key(Key::Select);
+        on_key(Key::Down);
+        on_key(Key::Select);
+        EXPECT_EQ(g_msg_text, o.text);
+        on_key(Key::Select);
+    }
+    SetFileAttributesW((dir / L"config.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // ---------------------------------------------------------------------------
 // clicks
 // ---------------------------------------------------------------------------

@@ -248,6 +248,21 @@ TEST_F(browser, select_stores_the_highlighted_package_in_launcher_ini_and_closes
     EXPECT_EQ(read_package_path(), older);
 }
 
+TEST_F(browser, a_package_choice_that_cannot_be_stored_is_told_and_the_item_shows_what_is_stored)
+{
+    std::wstring pkg = put(L"new.pkg", 133000000000000000ull);
+    write_package_path(L"C:\\kept\\mine.pkg");
+    SetFileAttributesW(g_ini.c_str(), FILE_ATTRIBUTE_READONLY);
+    open_game_browser();
+    on_key(Key::Select);
+    SetFileAttributesW(g_ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(g_mode, Mode::Message);
+    EXPECT_EQ(g_msg_text, L"The setting could not be saved, because launcher.ini in the game folder is read-only. "
+                          L"Clear its read-only mark, then choose the setting again.");
+    EXPECT_EQ(read_package_path(), L"C:\\kept\\mine.pkg");
+    EXPECT_EQ(package_value_text(), L"mine.pkg");
+}
+
 TEST_F(browser, the_stored_package_is_checked_and_highlighted_even_under_another_path)
 {
     put(L"new.pkg", 133000000000000000ull);

@@ -9,7 +9,6 @@
 #include "update/apply.h"
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <cstring>
 
 static std::vector<FoundPackage> search(
     const std::vector<SearchRoot>& roots, const std::wstring& pattern = L"*.pkg", SearchBounds bounds = kSearchBounds,
@@ -27,38 +26,6 @@ static std::vector<std::wstring> names(const std::vector<FoundPackage>& found)
     for (const FoundPackage& p : found) out.push_back(base_name(p.path));
     std::sort(out.begin(), out.end());
     return out;
-}
-
-// A link to a folder that a listing shows as one. Under Wine that is a Linux symbolic link,
-// made by the Linux ln (Wine starts Linux programs too); on Windows a directory symlink.
-static bool make_folder_link(const std::wstring& link, const std::wstring& target)
-{
-    typedef char*(CDECL * UnixPathFn)(const wchar_t*);
-    auto unix_path = reinterpret_cast<UnixPathFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (running_under_wine() && unix_path) {
-        char* t = unix_path(target.c_str());
-        make_dirs(parent_dir(link));
-        char* l = unix_path(link.c_str());
-        if (!t || !l) return false;
-        // Wine hands a Linux program its command line split at spaces, quotes and all
-        std::wstring cmd = L"Z:\\bin\\ln -s " + std::wstring(t, t + strlen(t)) + L" " + std::wstring(l, l + strlen(l));
-        HeapFree(GetProcessHeap(), 0, t);
-        HeapFree(GetProcessHeap(), 0, l);
-        STARTUPINFOW si = {};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi = {};
-        if (CreateProcessW(L"Z:\\bin\\ln", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            WaitForSingleObject(pi.hProcess, 30000);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    } else {
-        CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
-    }
-    DWORD a = GetFileAttributesW(link.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // ---------------------------------------------------------------------------
@@ -168,7 +135,9 @@ TEST(package_search, a_link_to_a_folder_is_not_followed)
     std::wstring r = dir / L"Desktop", outside = dir / L"outside";
     write_file(r + L"\\real\\mine.pkg", "P");
     write_file(outside + L"\\elsewhere.pkg", "P");
-    if (!make_folder_link(r + L"\\link", outside)) GTEST_SKIP() << "this system cannot make folder links it lists";
+    if (!make_link(r + L"\\link", outside, true) ||
+        !(GetFileAttributesW((r + L"\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "this system cannot make folder links it lists";
     EXPECT_EQ(names(search({{r, 2}})), std::vector<std::wstring>{L"mine.pkg"});
     remove_folder(r);  // removes the link as itself
 }

@@ -248,7 +248,7 @@ TEST_F(settings_file, a_read_only_config_ini_is_left_as_it_is)
     const std::string ini = "[Display]\r\nMode=windowed\r\n";
     write_file(dir / L"config.ini", ini);
     SetFileAttributesW((dir / L"config.ini").c_str(), FILE_ATTRIBUTE_READONLY);
-    cfg_set(setting(L"Mode"), L"fullscreen");
+    EXPECT_EQ(cfg_set(setting(L"Mode"), L"fullscreen"), Saved::read_only);
     EXPECT_EQ(config(), ini);
     EXPECT_EQ(shown(L"Mode"), L"Windowed");
     EXPECT_FALSE(file_exists(dir / L"config.ini.new"));
@@ -301,4 +301,79 @@ TEST_F(settings_file, an_old_launcher_ini_without_the_mark_becomes_utf16_once_wi
     write_package_path(L"F:\\next.pkg");
     EXPECT_EQ(read_package_path(), L"F:\\next.pkg");
     EXPECT_NE(read_file(g_ini).find(utf16_bytes(L"[Window]\r\nPlace=1,2")), std::string::npos);
+}
+
+// ---- config.ini as a link, the line rules of the profile functions, its bound ----
+
+TEST_F(settings_file, a_config_ini_that_is_a_symbolic_link_is_changed_at_its_target_and_stays_a_link)
+{
+    std::wstring target = dir / L"elsewhere\\real.ini";
+    write_file(target, "[Display]\r\nMode=windowed\r\n");
+    if (!make_link(dir / L"config.ini", target, false)) GTEST_SKIP() << "this system cannot make file links";
+    EXPECT_EQ(cfg_set(setting(L"Mode"), L"fullscreen"), Saved::yes);
+    EXPECT_EQ(read_file(target), "[Display]\r\nMode=fullscreen\r\n") << "the target has the change";
+    EXPECT_FALSE(file_exists(target + L".new"));
+    write_file(target, "[Display]\r\nMode=windowed\r\n");
+    EXPECT_EQ(shown(L"Mode"), L"Windowed") << "config.ini still leads to the target";
+}
+
+TEST_F(settings_file, a_config_ini_with_a_second_hard_link_is_written_in_place_so_both_names_change)
+{
+    write_file(dir / L"config.ini", "[Display]\r\nMode=windowed\r\n");
+    ASSERT_TRUE(CreateHardLinkW((dir / L"game-settings.ini").c_str(), (dir / L"config.ini").c_str(), nullptr));
+    EXPECT_EQ(cfg_set(setting(L"Mode"), L"fullscreen"), Saved::yes);
+    EXPECT_EQ(read_file(dir / L"game-settings.ini"), "[Display]\r\nMode=fullscreen\r\n");
+    write_file(dir / L"game-settings.ini", "[Display]\r\nMode=windowed\r\n");  // in place, as the game might
+    EXPECT_EQ(shown(L"Mode"), L"Windowed") << "still one file under two names";
+}
+
+TEST_F(settings_file, a_lone_cr_ends_a_line_and_blanks_inside_the_brackets_are_not_the_sections_name)
+{
+    const struct {
+        const char* before;
+        const char* after;  // once Mode is set to windowed
+    } files[] = {
+        {"[Display]\rMode=fullscreen\rVSync=0\r", "[Display]\rMode=windowed\rVSync=0\r"},
+        {"[ Display ]\r\nMode=fullscreen\r\n", "[ Display ]\r\nMode=windowed\r\n"},
+        {"[ Display ]\rVSync=0\r", "[ Display ]\rVSync=0\rMode=windowed\r"},
+    };
+    for (const auto& f : files) {
+        write_file(dir / L"config.ini", f.before);
+        EXPECT_EQ(shown(L"Mode"), std::string(f.before).find("Mode") == std::string::npos ? L"Windowed" : L"Fullscreen")
+            << f.before;
+        EXPECT_EQ(shown(L"VSync"), std::string(f.before).find("VSync=0") == std::string::npos ? L"On" : L"Off")
+            << f.before;
+        EXPECT_EQ(cfg_set(setting(L"Mode"), L"windowed"), Saved::yes);
+        EXPECT_EQ(config(), f.after) << "no second key or section";
+    }
+}
+
+TEST_F(settings_file, a_config_ini_over_1_mib_is_no_settings_file_the_defaults_show_and_it_is_left_alone)
+{
+    std::string head = "[Display]\r\nMode=fullscreen\r\n; ";
+    std::string at_bound = head + std::string((size_t)kMaxIniBytes - head.size() - 2, 'x') + "\r\n";
+    ASSERT_EQ(at_bound.size(), (size_t)kMaxIniBytes);
+    write_file(dir / L"config.ini", at_bound);
+    EXPECT_EQ(shown(L"Mode"), L"Fullscreen") << "1 MiB itself is still read";
+    std::string over = at_bound + "x";
+    write_file(dir / L"config.ini", over);
+    EXPECT_EQ(shown(L"Mode"), L"Windowed");
+    EXPECT_EQ(cfg_set(setting(L"Mode"), L"fullscreen"), Saved::too_large);
+    EXPECT_EQ(config(), over);
+}
+
+TEST_F(settings_file, a_write_the_folder_refuses_is_reported_and_the_files_keep_what_they_held)
+{
+    write_file(dir / L"config.ini", "[Display]\r\nMode=windowed\r\n");
+    make_dirs(dir / L"config.ini.new");  // where the new bytes would be staged: nothing can be made there
+    EXPECT_EQ(cfg_set(setting(L"Mode"), L"fullscreen"), Saved::no);
+    EXPECT_EQ(config(), "[Display]\r\nMode=windowed\r\n");
+    EXPECT_EQ(shown(L"Mode"), L"Windowed");
+
+    write_package_path(L"C:\\kept.pkg");
+    g_ini = dir / L"missing folder\\launcher.ini";  // as a folder the launcher may not write to
+    EXPECT_EQ(write_package_path(L"C:\\new.pkg"), Saved::no);
+    EXPECT_EQ(read_package_path(), L"") << "nothing was stored there";
+    use_root(dir.path());
+    EXPECT_EQ(read_package_path(), L"C:\\kept.pkg");
 }

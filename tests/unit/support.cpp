@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <atomic>
 
 static std::atomic<int> g_temp_count{0};
@@ -85,6 +86,42 @@ void remove_tree(const std::wstring& path)
         FindClose(h);
     }
     RemoveDirectoryW(path.c_str());
+}
+
+bool make_link(const std::wstring& link, const std::wstring& target, bool folder)
+{
+    typedef char*(CDECL * UnixPathFn)(const wchar_t*);
+    auto unix_path = reinterpret_cast<UnixPathFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    make_dirs(parent_dir(link));
+    if (!unix_path) {
+        DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+        return CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) != FALSE;
+    }
+    char* t = unix_path(target.c_str());
+    char* l = unix_path(link.c_str());
+    bool made = false;
+    if (t && l) {
+        // Wine hands a Linux program its command line split at spaces, quotes and all
+        std::wstring cmd = L"Z:\\bin\\ln -s " + std::wstring(t, t + strlen(t)) + L" " + std::wstring(l, l + strlen(l));
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        if (CreateProcessW(L"Z:\\bin\\ln", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            WaitForSingleObject(pi.hProcess, 30000);
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+            made = true;
+        }
+    }
+    if (t) HeapFree(GetProcessHeap(), 0, t);
+    if (l) HeapFree(GetProcessHeap(), 0, l);
+    // Wine does not wait for a Linux program's end: the link shows up when ln is done
+    for (int i = 0; made && i < 100; i++) {
+        if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+        Sleep(50);
+    }
+    return false;
 }
 
 void set_written(const std::wstring& path, uint64_t when)
@@ -167,6 +204,7 @@ void reset_launcher_state()
     g_choice_setting = 0;
     g_choice_sel = 0;
     g_choice_first = 0;
+    g_told_not_saved = false;
     g_targets = Targets();
     g_pointer = Pointer();
     g_overlay = false;

@@ -33,6 +33,10 @@ void make_dirs(const std::wstring& path);
 // The files below a folder, by their paths relative to it ("sub\\file.txt"), in listing order.
 std::vector<std::wstring> files_below(const std::wstring& dir);
 void remove_tree(const std::wstring& path);
+// A symbolic link to a file or a folder. Under Wine that is a Linux symbolic link, made by
+// the Linux ln (Wine starts Linux programs too); on Windows CreateSymbolicLinkW. False when
+// none could be made.
+bool make_link(const std::wstring& link, const std::wstring& target, bool folder);
 // Sets a file's last-written time, in 100 ns units since 1601 as FILETIME counts.
 void set_written(const std::wstring& path, uint64_t when);
 // The lines of a text, each without its line feed; text after the last line feed is dropped.
