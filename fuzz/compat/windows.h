@@ -8,7 +8,8 @@
 //   error codes: only declared, because the files that hold the readers call them from
 //   functions the targets never reach (the linker drops those functions);
 // - HWND, WPARAM, LPARAM, LRESULT, HINSTANCE, CALLBACK and WM_APP: named by the shared headers
-//   (shell/shell.h, menu/navigation.h) that those files include.
+//   (shell/shell.h, menu/navigation.h) that those files include; SYSTEMTIME and HRESULT by
+//   shell/log.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,10 @@
 #define FALSE 0
 
 typedef int BOOL;
+typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
+typedef int32_t HRESULT;
 typedef unsigned int UINT;
 typedef int64_t LONGLONG;
 typedef uintptr_t ULONG_PTR;
@@ -57,6 +60,17 @@ typedef union {
     } u;
     LONGLONG QuadPart;
 } LARGE_INTEGER;
+typedef struct {
+    WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+} SYSTEMTIME;
+typedef struct {
+    DWORD dwLowDateTime, dwHighDateTime;
+} FILETIME;
+typedef struct {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime, ftLastAccessTime, ftLastWriteTime;
+    DWORD dwVolumeSerialNumber, nFileSizeHigh, nFileSizeLow, nNumberOfLinks, nFileIndexHigh, nFileIndexLow;
+} BY_HANDLE_FILE_INFORMATION;
 
 #define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
@@ -83,6 +97,7 @@ typedef union {
 #define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
 #define MOVEFILE_REPLACE_EXISTING 0x1
 #define MOVEFILE_WRITE_THROUGH 0x8
+#define VOLUME_NAME_DOS 0
 #define WM_APP 0x8000
 
 extern "C" {
@@ -99,6 +114,8 @@ BOOL FlushFileBuffers(HANDLE f);
 BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES sa);
 BOOL DeleteFileW(LPCWSTR name);
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
+BOOL GetFileInformationByHandle(HANDLE f, BY_HANDLE_FILE_INFORMATION* info);
+DWORD GetFinalPathNameByHandleW(HANDLE f, LPWSTR buf, DWORD n, DWORD flags);
 DWORD GetModuleFileNameW(HMODULE m, LPWSTR buf, DWORD n);
 DWORD GetLastError();
 // profile files

@@ -92,10 +92,6 @@ Mode menu_mode();
 void register_window_class(HINSTANCE instance);
 // The window, sized and centred within the work area of the monitor it opens on, hidden.
 HWND create_main_window(HINSTANCE instance);
-// WM_GETMINMAXINFO: a drag stops at the least client of the window's DPI and work area.
-void set_least_size(HWND hwnd, MINMAXINFO& info);
-// WM_DPICHANGED: the window takes the rectangle Windows suggests, the drawing the new DPI.
-void take_new_dpi(HWND hwnd, UINT dpi, const RECT& suggested);
 LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // The click of a left button and a move of the mouse, in client pixels (menu/mouse.h).
 void click_at(int x, int y);

@@ -90,7 +90,8 @@ HWND create_main_window(HINSTANCE instance)
     return hwnd;
 }
 
-void set_least_size(HWND hwnd, MINMAXINFO& info)
+// WM_GETMINMAXINFO: a drag stops at the least client of the window's DPI and work area.
+static void set_least_size(HWND hwnd, MINMAXINFO& info)
 {
     UINT dpi = window_dpi(hwnd);
     PixelSize frame = frame_of(hwnd, dpi);
@@ -98,7 +99,8 @@ void set_least_size(HWND hwnd, MINMAXINFO& info)
     info.ptMinTrackSize = {least.w + frame.w, least.h + frame.h};
 }
 
-void take_new_dpi(HWND hwnd, UINT dpi, const RECT& suggested)
+// WM_DPICHANGED: the window takes the rectangle Windows suggests, the drawing the new DPI.
+static void take_new_dpi(HWND hwnd, UINT dpi, const RECT& suggested)
 {
     // the target first: the resize below draws at the new scale
     if (g_rt) g_rt->SetDpi((float)dpi, (float)dpi);
