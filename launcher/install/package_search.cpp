@@ -448,6 +448,46 @@ static DWORD WINAPI search_worker(void* param)
     return 0;
 }
 
+// Starts a thread of Windows' own, counted among the search's workers: it may outlive the
+// launcher's globals, and owes the C++ runtime nothing at exit. Called with run's mutex held.
+template <class Work> static void start_worker(SearchRun& run, LPTHREAD_START_ROUTINE body, Work* work)
+{
+    HANDLE thread = CreateThread(nullptr, 0, body, work, 0, nullptr);
+    if (!thread) {
+        delete work;
+        return;
+    }
+    run.workers.push_back(thread);
+    run.workers_left++;
+}
+
+// What the first worker is handed: where the others are to look is its to find out, since
+// the known folders and the drives take the menu's thread longer than a frame may.
+struct SearchPlan {
+    std::shared_ptr<SearchRun> run;
+    std::vector<SearchRoot> (*roots)(const std::wstring& release);
+    std::wstring release, pattern, chosen;
+    SearchBounds bounds;
+    SlowLookups slow;
+};
+
+static DWORD WINAPI plan_search(void* param)
+{
+    std::unique_ptr<SearchPlan> plan(static_cast<SearchPlan*>(param));
+    HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);  // for the known folders
+    std::vector<SearchRoot> roots = plan->roots(plan->release);
+    if (SUCCEEDED(com)) CoUninitialize();
+    SearchRun& run = *plan->run;
+    std::lock_guard<std::mutex> lock(run.mutex);
+    run.workers_left--;  // this one's share, given on to the workers it starts in the same hold
+    if (run.stopped) return 0;
+    for (std::vector<SearchRoot>& share : roots_by_worker(roots, system_drive()))
+        start_worker(
+            run, search_worker,
+            new SearchWork{plan->run, std::move(share), plan->pattern, plan->chosen, plan->bounds, plan->slow});
+    return 0;
+}
+
 void start_package_search(const std::wstring& release, const std::wstring& pattern, const std::wstring& chosen)
 {
     stop_package_search();
@@ -456,18 +496,8 @@ void start_package_search(const std::wstring& release, const std::wstring& patte
     run->ms = g_search_bounds.ms;
     g_search.run = run;
     std::lock_guard<std::mutex> lock(run->mutex);
-    for (std::vector<SearchRoot>& roots : roots_by_worker(g_search_roots(release), system_drive())) {
-        auto* work = new SearchWork{run, std::move(roots), pattern, chosen, g_search_bounds, g_slow_lookups};
-        // a thread of Windows' own: it may outlive the launcher's globals, and owes the C++
-        // runtime nothing at exit
-        HANDLE thread = CreateThread(nullptr, 0, search_worker, work, 0, nullptr);
-        if (!thread) {
-            delete work;
-            continue;
-        }
-        run->workers.push_back(thread);
-        run->workers_left++;
-    }
+    start_worker(*run, plan_search,
+                 new SearchPlan{run, g_search_roots, release, pattern, chosen, g_search_bounds, g_slow_lookups});
 }
 
 void stop_package_search()

@@ -102,7 +102,7 @@ std::vector<std::vector<SearchRoot>> roots_by_worker(const std::vector<SearchRoo
 struct SearchRun {
     std::mutex mutex;
     bool stopped = false;
-    size_t workers_left = 0;
+    size_t workers_left = 0;          // the first finds the roots and starts the others
     std::vector<FoundPackage> found;  // in the order found, over all workers
     std::vector<HANDLE> workers;      // their threads, for CancelSynchronousIo at the stop
     uint32_t started = 0;             // GetTickCount at the start
