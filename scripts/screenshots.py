@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Photographs every screen of the launcher at 1280 x 720, 1024 x 768 and 800 x 600 into
-docs/screenshots/NAME-WxH.png: the menu, a setting with its two-line description, the choice
-picker, a message, a yes/no question, the package browser with more packages than it shows,
-the install screen and the update panel during a download; and the menu in Japanese,
-Russian and French at 1280 x 720 (menu-ja-1280x720.png ...), from Windows' language.
+"""Photographs every screen of the launcher at 1280 x 720, 1024 x 768 and 960 x 540 (the least
+size a drag leaves at 100 %) into docs/screenshots/NAME-WxH.png: the menu, a setting with its
+two-line description, the choice picker, a message, a yes/no question, the package browser
+with more packages than it shows, the install screen and the update panel during a download;
+and the menu in Japanese, Russian and French at 1280 x 720 (menu-ja-1280x720.png ...), from
+Windows' language.
 
   python3 scripts/screenshots.py --own-network   (root: the release service binds port 443
                                                    in a network namespace of its own)
@@ -27,7 +28,7 @@ from measure import in_own_network
 TOP = Path(__file__).resolve().parents[1]
 BUILD = TOP / "build"
 OUT = TOP / "docs" / "screenshots"
-SIZES = [(1280, 720), (1024, 768), (800, 600)]
+SIZES = [(1280, 720), (1024, 768), (960, 540)]
 # the menu in these, as Windows' language (Wine takes it from LANG)
 LANGUAGES = [("ja", "ja_JP.UTF-8"), ("ru", "ru_RU.UTF-8"), ("fr", "fr_FR.UTF-8")]
 sys.path.insert(0, str(TOP / "tests/e2e"))
