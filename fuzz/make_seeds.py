@@ -107,6 +107,20 @@ def release_answers():
     yield b''
 
 
+# release notes as publishers write them, and as they go wrong
+RELEASE_NOTES = [
+    "## What's new in v0.0.8\r\n\r\n- The launcher says \"hello\" \u2014 politely.\r\n- Saves are backed up.\r\n",
+    "# Title #\nSome **bold**, *em*, _em_, __b__, ~~gone~~ and `code *x*`.\n\n\n\nA [link](https://x.y/z), "
+    "![img](a.png), <https://a.b> and [ref][1].\n[1]: https://x\n",
+    "> quoted\n> > twice\n---\n* one\n  * two\n    + three\n1. first\n```cpp\nint *a = b*c;\n```\nafter\n"
+    "<!-- hidden -->shown<!-- never closed\nrest",
+    "snake_case_name, 2*3, **unclosed, [unclosed](x, `tick, ``a`b``, ~~~\nfence never closed",
+    "a &amp; b &lt;c&gt; \\*not em\\* \x01\x1b[31m\x7f \u202eevil\u202c \ufeff ok",
+    "Setext\n=====\nOther\n-----\n***\n\t- tab bullet\n" + "word " * 900 + "\U0001F600" * 10,
+    "[" * 3000 + "](" + "x" * 3000 + ")" + "**a" * 2000 + "_" * 3000 + "`" * 3000,
+]
+RELEASE_NOTES = [n.encode("utf-8", "surrogatepass") for n in RELEASE_NOTES] + [b"\xff\xfe broken \xed\xa0\x80 utf-8", b""]
+
 VERSIONS = [b"0.0.7", b"0.0.7\r\n", b"0.0.10 \r\n\r\n", b"1.2.3", b"v0.1.0", b"V2", b"  0. 0.7",
             b"-1.-2.-3", b"99999999999.99999999999.99999999999", b"0.100.100", b"1..2", b"\r\n \r",
             b"0.0.7\x00junk", b"\xff\xfe0\x00.\x00"]
@@ -233,6 +247,7 @@ def main():
         "install_state": INSTALL_STATES,
         "installer_output": TRANSCRIPTS,
         "release_answer": list(release_answers()),
+        "release_notes": RELEASE_NOTES,
         "version_text": VERSIONS,
         "zip_archive": list(zips()),
     }

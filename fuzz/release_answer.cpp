@@ -3,6 +3,7 @@
 // stores them, and json_str itself with a key and a start offset taken from the input.
 #include "install/install.h"
 #include "update/update.h"
+#include "update/notes.h"
 #include <cstdlib>
 
 static void check_widened(const std::string& s)
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!r.url.empty() && (r.url.size() <= end.size() || r.url.compare(r.url.size() - end.size(), end.size(), end)))
         abort();
     if (r.url.empty() && !r.digest.empty()) abort();  // the digest belongs to the package asset
-    if (r.notes.size() > 600) abort();
+    if (r.notes.size() > kNotesRead) abort();
     for (const std::string* s : {&r.tag, &r.url, &r.digest, &r.notes}) {
         if (s->size() > size) abort();
         check_widened(*s);

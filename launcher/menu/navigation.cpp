@@ -10,6 +10,7 @@
 #include "shell/shell.h"
 #include "texts/language.h"
 #include "update/download.h"
+#include <algorithm>
 
 void message(const std::wstring& title, const std::wstring& text)
 {
@@ -26,8 +27,28 @@ void confirm(const std::wstring& title, const std::wstring& text, std::function<
     g_msg_title = title;
     g_msg_text = text;
     g_confirm_yes = std::move(yes);
+    show_notes(L"");
     g_mode = Mode::Confirm;
     forget_targets();
+}
+
+void show_notes(const std::wstring& notes)
+{
+    g_confirm_notes = notes;
+    g_notes_line = 0;
+    g_notes_last_line = 0;
+}
+
+bool notes_shown() { return g_mode == Mode::Confirm && !g_confirm_notes.empty(); }
+
+int32_t notes_line_after(int32_t line, int lines, int32_t last)
+{
+    return std::clamp(line + lines, 0, std::max(last, 0));
+}
+
+void scroll_notes(int lines)
+{
+    if (notes_shown()) g_notes_line = notes_line_after(g_notes_line, lines, g_notes_last_line);
 }
 
 void close_dialog() { g_mode = g_mode == Mode::Message || g_mode == Mode::Confirm ? menu_mode() : Mode::Menu; }
@@ -161,7 +182,9 @@ void on_key(Key k)
         if (k == Key::Select || k == Key::Back) close_dialog();
         break;
     case Mode::Confirm:
-        if (k == Key::Back) {
+        if (k == Key::Up || k == Key::Down) {
+            scroll_notes(k == Key::Up ? -1 : +1);
+        } else if (k == Key::Back) {
             log_line(L"answered No to \"" + g_msg_title + L"\"");
             close_dialog();
         } else if (k == Key::Select) {

@@ -18,12 +18,28 @@ extern int32_t g_choice_setting;
 extern int32_t g_choice_sel;
 extern int32_t g_choice_first;  // the first choice in view, for a picker of more than fit
 extern bool g_told_not_saved;   // a failed write has been told this run
+// The release's notes under the update offer's question (plain text), or empty; the first of
+// their lines in view, and the last line that can be the first (the drawing sets it: only the
+// layout knows how many lines there are).
+extern std::wstring g_confirm_notes;
+extern int32_t g_notes_line;
+extern int32_t g_notes_last_line;
+// One turn of the wheel over the notes scrolls this many lines.
+constexpr int kWheelNotesLines = 3;
 
 void on_key(Key k);
 // The one way to tell the user something: replaces whatever dialog was up.
 void message(const std::wstring& title, const std::wstring& text);
 // The one way to ask yes or no; yes may be empty, then Yes only closes the dialog.
 void confirm(const std::wstring& title, const std::wstring& text, std::function<void()> yes);
+// Notes under the question just asked (the update offer's), that scroll (Up, Down, the wheel,
+// the controller) while Yes and No stay; a new question has none.
+void show_notes(const std::wstring& notes);
+// A question with notes is up.
+bool notes_shown();
+// Moves the notes by lines (up when negative), never before the first or past the last.
+void scroll_notes(int lines);
+int32_t notes_line_after(int32_t line, int lines, int32_t last);
 // The one way a dialog closes. A message or a question goes back to what it stood over,
 // menu_mode(): the update panel while an update runs. The choice picker and the package
 // browser open only over the menu and go back to it.

@@ -74,6 +74,25 @@ DialogPanel dialog_panel(float text_h)
     return d;
 }
 
+NotesPanel notes_panel(float question_h, float notes_h, float line_h)
+{
+    NotesPanel p{};
+    if (!(line_h > 0)) line_h = 1;
+    // a line laid out a hair short of its height is still a line
+    int32_t lines = (int32_t)std::ceil(notes_h / line_h - 0.05f);
+    int32_t most = (int32_t)std::floor(kNotesMostHeight / line_h);
+    p.lines_in_view = std::max(0, std::min(lines, most));
+    p.dialog = dialog_panel(question_h + kNotesGap + p.lines_in_view * line_h);
+    float top = std::min(p.dialog.text_top + question_h + kNotesGap, p.dialog.text_bottom);
+    // a question so long that the panel reaches its bounds leaves the notes what room is left
+    p.lines_in_view =
+        std::max(0, std::min(p.lines_in_view, (int32_t)std::floor((p.dialog.text_bottom - top) / line_h)));
+    p.rule_y = top - kNotesGap / 2;
+    p.notes = {kDialogTextLeft, top, kDialogTextRight - kNotesBarRoom, top + p.lines_in_view * line_h};
+    p.last_line = std::max(0, lines - p.lines_in_view);
+    return p;
+}
+
 Rect button_box(float panel_bottom, int index, float width)
 {
     float x0 = kDialogTextLeft + index * (width + kButtonGap), y0 = panel_bottom - kButtonsAboveBottom;

@@ -92,6 +92,22 @@ struct DialogPanel {
 // The dialog for a text text_h high: 220 to 500 for up to 130, taller and still centred for
 // more, up to the panels' bounds; a longer text is cut to the box.
 DialogPanel dialog_panel(float text_h);
+// An offer with the release's notes: the question, a rule, then the notes in a box of whole
+// lines that scrolls, with its scroll bar at its right; the buttons stay below.
+constexpr float kNotesGap = 28;          // between the question and the notes, the rule halfway
+constexpr float kNotesMostHeight = 220;  // the notes' box at the most
+constexpr float kNotesBarRoom = 14;      // right of the notes' text, for their scroll bar
+struct NotesPanel {
+    DialogPanel dialog;
+    float rule_y;
+    Rect notes;  // a whole number of lines high
+    int32_t lines_in_view;
+    int32_t last_line;  // the last line that can be the first in view
+};
+// The dialog for a question question_h high over notes notes_h high (all of them, laid out at
+// the notes' width) of lines line_h high.
+NotesPanel notes_panel(float question_h, float notes_h, float line_h);
+
 // The buttons of a panel's last row, left to right from the text's left edge.
 constexpr float kButtonWidth = 200, kWideButtonWidth = 260, kButtonGap = 16;
 constexpr float kButtonsAboveBottom = 52, kButtonHeight = 36;

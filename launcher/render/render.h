@@ -74,6 +74,9 @@ void draw_frame();
 void draw_menu(float t);  // the category bar and the item list; the hint line is the screen's own
 void draw_hint(const wchar_t* text);
 void draw_dialog(bool yes_no);
+// The update offer with notes as draw_dialog lays it out now, and the height of a line of them.
+NotesPanel offer_notes_panel();
+float notes_line_height();
 void draw_choice_picker();
 void draw_package_browser();
 // The dim over the menu under a panel, over the whole window, letterbox bands included.

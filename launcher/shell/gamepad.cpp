@@ -47,12 +47,14 @@ void act_on_pad(uint16_t pressed)
     if (pressed & kPadUp) {
         if (g_mode == Mode::Choice) g_choice_sel = clamped_step(g_choice_sel, -1, choice_setting()->choices.size());
         else if (g_mode == Mode::Browse) on_browser_key(Key::Up);
+        else if (g_mode == Mode::Confirm) scroll_notes(-1);
         else if (g_mode == Mode::Menu)
             g_cats[g_cat].sel = clamped_step(g_cats[g_cat].sel, -1, g_cats[g_cat].items.size());
     }
     if (pressed & kPadDown) {
         if (g_mode == Mode::Choice) g_choice_sel = clamped_step(g_choice_sel, +1, choice_setting()->choices.size());
         else if (g_mode == Mode::Browse) on_browser_key(Key::Down);
+        else if (g_mode == Mode::Confirm) scroll_notes(+1);
         else if (g_mode == Mode::Menu)
             g_cats[g_cat].sel = clamped_step(g_cats[g_cat].sel, +1, g_cats[g_cat].items.size());
     }

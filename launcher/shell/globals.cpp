@@ -74,6 +74,9 @@ PackageBrowser g_browser;                                          // the packag
 IFileOpenDialog* g_file_dialog = nullptr;                          // the system's file dialog while it is up
 int32_t g_choice_first = 0;                                        // the picker's first choice in view
 bool g_told_not_saved = false;                                     // a setting not saved has been told this run
+std::wstring g_confirm_notes;                                      // the release's notes under the update offer
+int32_t g_notes_line = 0;                                          // the first of their lines in view
+int32_t g_notes_last_line = 0;                                     // the last that can be first, as last drawn
 Targets g_targets;                                                 // what the last drawn panel has that a click can hit
 Pointer g_pointer;                                                 // where the mouse last moved over the window
 

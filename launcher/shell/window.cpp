@@ -195,7 +195,9 @@ LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         mouse_left_window();
         return 0;
     case WM_MOUSEWHEEL:
-        on_key(GET_WHEEL_DELTA_WPARAM(wp) > 0 ? Key::Up : Key::Down);
+        // over an offer's notes a notch scrolls several lines, as the wheel does in a text
+        if (notes_shown()) scroll_notes(GET_WHEEL_DELTA_WPARAM(wp) > 0 ? -kWheelNotesLines : kWheelNotesLines);
+        else on_key(GET_WHEEL_DELTA_WPARAM(wp) > 0 ? Key::Up : Key::Down);
         return 0;
     case WM_ACTIVATEAPP:
         on_activate_app(wp != FALSE);

@@ -3,6 +3,7 @@
 // The answer itself is read in update/release_answer.cpp.
 #include "update/update.h"
 #include "update/download.h"
+#include "update/notes.h"
 #include "install/install.h"
 #include "menu/navigation.h"
 #include "shell/log.h"
@@ -168,7 +169,7 @@ void apply_update()
 void poll_update()
 {
     bool ok, stopped, running;
-    std::wstring status, error, latest, url;
+    std::wstring status, error, latest, url, notes;
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         running = g_upd.running;
@@ -188,6 +189,7 @@ void poll_update()
         error = g_upd.error;
         latest = g_upd.latest;
         url = g_upd.url;
+        notes = g_upd.notes;
     }
     g_mode = Mode::Menu;
 
@@ -215,5 +217,6 @@ void poll_update()
     } else {
         confirm(tr(Text::offer_title, {{L"tag", latest}}), tr(Text::offer_text, {{L"version", installed}}),
                 [] { apply_update(); });
+        show_notes(plain_notes(notes));
     }
 }

@@ -1,11 +1,12 @@
 // The reader of the release service's answer: a small JSON reader that knows only what the
 // check needs (string members, the members of the asset around a URL), and version numbers.
 #include "update/release_answer.h"
+#include "update/notes.h"
 #include <cwctype>
 #include <vector>
 
 static const char kPackageEnd[] = "-windows-x64.zip";  // 16 bytes, compared exactly
-static const size_t kNotesBytes = 600;
+static const size_t kNotesBytes = kNotesRead;          // bytes: never fewer than the characters they make
 
 // --- version numbers ---
 

@@ -6,7 +6,8 @@
 #include <string>
 
 // What the check takes from the service's latest-release answer (UTF-8 bytes): the tag, the
-// Windows package's URL and digest (empty when there is none), the first 600 bytes of the notes.
+// Windows package's URL and digest (empty when there is none), the first kNotesRead bytes of the
+// notes (update/notes.h).
 struct ReleaseAnswer {
     std::string tag;
     std::string url;

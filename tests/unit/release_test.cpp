@@ -240,11 +240,11 @@ TEST(release_answer, only_a_url_longer_than_the_exact_ending_is_the_package)
     EXPECT_EQ(read_release(no_windows).url, "");
 }
 
-TEST(release_answer, the_notes_are_cut_to_600_bytes_between_characters)
+TEST(release_answer, the_notes_are_cut_to_16384_bytes_between_characters)
 {
-    std::string body = std::string(599, 'n') + "\xC3\xA9" + "tail";
-    EXPECT_EQ(read_release(release_answer("null", body)).notes, std::string(599, 'n'));
-    EXPECT_EQ(read_release(release_answer("null", std::string(700, 'n'))).notes.size(), 600u);
+    std::string body = std::string(16383, 'n') + "\xC3\xA9" + "tail";
+    EXPECT_EQ(read_release(release_answer("null", body)).notes, std::string(16383, 'n'));
+    EXPECT_EQ(read_release(release_answer("null", std::string(17000, 'n'))).notes.size(), 16384u);
 }
 
 // --- what the main loop does with a posted result ---

@@ -205,6 +205,9 @@ void reset_launcher_state()
     g_choice_sel = 0;
     g_choice_first = 0;
     g_told_not_saved = false;
+    g_confirm_notes.clear();
+    g_notes_line = 0;
+    g_notes_last_line = 0;
     g_targets = Targets();
     g_pointer = Pointer();
     g_overlay = false;
