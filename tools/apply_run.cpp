@@ -7,13 +7,17 @@
 //       the package stands in for the download; with --fill-after, once a step's path holds
 //       TEXT, FILLER is written until the drive is full
 //   apply_run update ROOT URL TAG    the download too, from the release service
+//   apply_run back ROOT              going back to the release previous-release keeps
+//   apply_run restore ROOT NAME      the backup save-backups\NAME put in place of the saves
 //   apply_run remove FOLDER | unpack ZIP FOLDER | copy SRC DST | hash FOLDER | sha256 FILE
-// Each prints how long its work took, in seconds, on standard error; apply and update then
-// the number of steps taken ("steps 42"), and on standard output "applied" or the message.
+// Each prints how long its work took, in seconds, on standard error; apply, update, back and
+// restore then the number of steps taken ("steps 42"), and on standard output "applied" or the
+// message.
 // DUSK_CUT_AFTER_STEP=N ends the process after step N as a kill would (exit code 86).
 #include "update/apply.h"
 #include "update/download.h"
 #include "update/moves.h"
+#include "update/restore.h"
 #include "update/update.h"
 #include "shell/log.h"
 #include "shell/shell.h"
@@ -103,6 +107,26 @@ static int update(wchar_t** argv)
     return report(ok, error, t0);
 }
 
+static int back(wchar_t** argv)
+{
+    use_folder(argv[2]);
+    LARGE_INTEGER t0;
+    QueryPerformanceCounter(&t0);
+    std::wstring error;
+    bool ok = go_back(exe_path(), error);
+    return report(ok, error, t0);
+}
+
+static int restore(wchar_t** argv)
+{
+    use_folder(argv[2]);
+    LARGE_INTEGER t0;
+    QueryPerformanceCounter(&t0);
+    std::wstring error, kept_as;
+    bool ok = restore_backup(argv[3], kept_as, error);
+    return report(ok, error, t0);
+}
+
 // The launcher's start as far as its menu.
 static int start(const wchar_t* command_line)
 {
@@ -126,6 +150,8 @@ int wmain(int argc, wchar_t** argv)
     if (argc < 2 || verb == kFinishUpdateSwitch || verb == kAfterUpdateSwitch) return start(argc >= 2 ? argv[1] : L"");
     if (verb == L"apply" && argc >= 5) return apply(argc, argv);
     if (verb == L"update" && argc == 5) return update(argv);
+    if (verb == L"back" && argc == 3) return back(argv);
+    if (verb == L"restore" && argc == 4) return restore(argv);
     LARGE_INTEGER t0;
     QueryPerformanceCounter(&t0);
     int rc = 0;
@@ -135,9 +161,11 @@ int wmain(int argc, wchar_t** argv)
     else if (verb == L"hash" && argc == 3) printf("%016llx\n", (unsigned long long)tree_hash(argv[2], L""));
     else if (verb == L"sha256" && argc == 3) printf("%s\n", file_sha256(argv[2]).c_str());
     else {
-        fprintf(stderr, "usage: apply_run apply ROOT PACKAGE TAG [DIGEST] [--fill-after TEXT FILLER]"
-                        " | update ROOT URL TAG | remove FOLDER | unpack ZIP FOLDER | copy SRC DST | hash FOLDER"
-                        " | sha256 FILE\n");
+        fprintf(
+            stderr,
+            "usage: apply_run apply ROOT PACKAGE TAG [DIGEST] [--fill-after TEXT FILLER]"
+            " | update ROOT URL TAG | back ROOT | restore ROOT NAME | remove FOLDER | unpack ZIP FOLDER | copy SRC DST | hash FOLDER"
+            " | sha256 FILE\n");
         return 2;
     }
     fprintf(stderr, "%.3f\n", seconds_since(t0));

@@ -11,6 +11,7 @@
 #include "render/render.h"
 #include "texts/language.h"
 #include "texts/texts.h"
+#include "update/restore.h"
 #include "update/update.h"
 #include <shellapi.h>
 
@@ -53,6 +54,13 @@ std::wstring about_line() { return tr(Text::about_value, {{L"version", version_t
 
 std::wstring about_text() { return tr(Text::about_text, {{L"version", version_text()}}); }
 
+static size_t item_position(const std::vector<Item>& items, const std::wstring& label)
+{
+    for (size_t i = 0; i < items.size(); i++)
+        if (items[i].label == label) return i;
+    return items.size() - 1;
+}
+
 static Category settings_category()
 {
     Category c{tr(Text::settings_tab), L'\xE713', {}};
@@ -85,12 +93,19 @@ void build_menu()
         {tr(Text::game_folder_item),   L'\xE838', [] { return g_root; }, [] { shell_open(g_root); }},
         {tr(Text::logs_item),          L'\xE8A5', fixed(Text::logs_value), open_logs},
         {tr(Text::check_updates_item), L'\xE895', check_value_text, check_for_updates},
+        {tr(Text::restore_saves_item), L'\xE74E', fixed(Text::restore_saves_value), choose_restore_saves},
         {tr(Text::support_item),       L'\xEB51', [] { return std::wstring(kSupportUrl); }, [] { shell_open(std::wstring(L"https://") + kSupportUrl); }},
         {tr(Text::about_item),         L'\xE946', about_line, [] { message(tr(Text::about_item), about_text()); }},
         {tr(Text::support_file_item),  L'\xF012', support_value_text, make_support_file},
         {tr(Text::language_item),      L'\xE774', language_value_text, open_language_choice},
         {tr(Text::quit_item),          L'\xE7E8', fixed(Text::quit_value), [] { PostMessageW(g_hwnd, WM_CLOSE, 0, 0); }},
     }});
+    // shown only while a release to go back to is kept, under Check for updates
+    if (previous_release_kept()) {
+        std::vector<Item>& system = g_cats.back().items;
+        system.insert(system.begin() + item_position(system, tr(Text::check_updates_item)) + 1,
+                      {tr(Text::previous_version_item), L'\xE7A7', previous_version_value, choose_previous_version});
+    }
     if (!game_installed()) select_category(Text::installation_tab);
     // clang-format on
 }

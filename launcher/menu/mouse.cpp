@@ -4,6 +4,7 @@
 #include "menu/model.h"
 #include "menu/navigation.h"
 #include "menu/package_browser.h"
+#include "menu/backup_list.h"
 #include "settings/settings.h"
 
 Aim aim_at(const std::vector<TargetBox>& boxes, float px, float py)
@@ -36,6 +37,8 @@ static bool highlight_row(int32_t row)
         return true;
     case Mode::Browse:
         return highlight_browser_row(row);
+    case Mode::Backups:
+        return highlight_backup_row(row);
     case Mode::Menu:
     case Mode::Installing:
     case Mode::Message:

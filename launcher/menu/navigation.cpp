@@ -5,6 +5,7 @@
 #include "menu/mouse.h"
 #include "install/install.h"
 #include "menu/package_browser.h"
+#include "menu/backup_list.h"
 #include "settings/settings.h"
 #include "shell/log.h"
 #include "shell/shell.h"
@@ -146,27 +147,33 @@ static void on_menu_key(Key k)
     }
 }
 
-static void on_choice_key(Key k)
+void on_list_key(Key k, int32_t sel, size_t count, const ListKeys& list)
 {
-    if (!choice_setting()) return;
-    const Setting& s = *choice_setting();
     switch (k) {
     case Key::Up:
-        g_choice_sel = clamped_step(g_choice_sel, -1, s.choices.size());
+    case Key::Down: {
+        int delta = k == Key::Up ? -1 : +1;
+        list.move_to(list.next ? list.next(sel, delta) : clamped_step(sel, delta, count));
         break;
-    case Key::Down:
-        g_choice_sel = clamped_step(g_choice_sel, +1, s.choices.size());
-        break;
+    }
     case Key::Left:
     case Key::Back:
-        close_dialog();
+        list.close();
         break;
     case Key::Right:
         break;
     case Key::Select:
-        store_choice();
+        list.choose();
         break;
     }
+}
+
+bool list_over_menu() { return g_mode == Mode::Choice || g_mode == Mode::Browse || g_mode == Mode::Backups; }
+
+static void on_choice_key(Key k)
+{
+    static const ListKeys keys = {[](int32_t row) { g_choice_sel = row; }, store_choice, close_dialog};
+    if (const Setting* s = choice_setting()) on_list_key(k, g_choice_sel, s->choices.size(), keys);
 }
 
 void on_key(Key k)
@@ -203,6 +210,9 @@ void on_key(Key k)
         break;
     case Mode::Browse:
         on_browser_key(k);
+        break;
+    case Mode::Backups:
+        on_backup_key(k);
         break;
     }
 }

@@ -46,6 +46,17 @@ int32_t notes_line_after(int32_t line, int lines, int32_t last);
 void close_dialog();
 // index moved by delta, or index itself when that would leave [0, count): a list never wraps.
 int32_t clamped_step(int32_t index, int delta, size_t count);
+// A list over the menu (the choice picker, the package browser, the backups): Up and Down move
+// its highlight to a row without wrapping, Select chooses it, Left and Back close the list.
+struct ListKeys {
+    std::function<void(int32_t row)> move_to;
+    std::function<void()> choose;
+    std::function<void()> close;
+    std::function<int32_t(int32_t from, int delta)> next;  // where Up and Down go; empty: the next row
+};
+void on_list_key(Key k, int32_t sel, size_t count, const ListKeys& list);
+// A list over the menu is up: the controller's directions work it as the keys do.
+bool list_over_menu();
 // Opens the choice picker of g_settings[index] on the choice that counts now.
 void open_choice(int index);
 // The picker's index of the language's setting (g_language_setting), beside g_settings'.

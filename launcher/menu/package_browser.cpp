@@ -125,24 +125,11 @@ static void move_to(int32_t row)
 
 void on_browser_key(Key k)
 {
-    // the rows are the packages found and the "Other file" row below them
-    switch (k) {
-    case Key::Up:
-        move_to(next_row(g_browser, g_browser.sel, -1));
-        break;
-    case Key::Down:
-        move_to(next_row(g_browser, g_browser.sel, +1));
-        break;
-    case Key::Left:
-    case Key::Back:
-        close_browser();
-        break;
-    case Key::Right:
-        break;
-    case Key::Select:
-        choose(g_browser.sel);
-        break;
-    }
+    // the rows are the packages found and the "Other location" row below them; Up and Down
+    // pass over the rows that cannot be highlighted
+    static const ListKeys keys = {move_to, [] { choose(g_browser.sel); }, close_browser,
+                                  [](int32_t from, int delta) { return next_row(g_browser, from, delta); }};
+    on_list_key(k, g_browser.sel, g_browser.rows.size() + 1, keys);
 }
 
 bool highlight_browser_row(int32_t row)

@@ -8,13 +8,6 @@
 #include "texts/texts.h"
 #include <algorithm>
 
-static const wchar_t* const kNotesHint = L"\u2191 \u2193  Scroll the notes";
-// right of the Yes and No buttons, on their row
-static constexpr TextPlace kNotesHintPlace = {{kDialogTextLeft + 2 * (kButtonWidth + kButtonGap) + 8,
-                                               -kButtonsAboveBottom + kButtonPadY, kDialogTextRight,
-                                               -kButtonsAboveBottom + kButtonHeight - kButtonPadY},
-                                              &f_small_line,
-                                              1};
 // the notes, laid out whole at their width (and so kept as one layout while they scroll)
 static constexpr float kNotesLayoutHeight = 1e5f;
 
@@ -39,10 +32,11 @@ static void draw_notes(const NotesPanel& p, float line_h)
     Span thumb = scroll_thumb(p.notes.y0, p.notes.y1, g_notes_line, p.lines_in_view, p.lines_in_view + p.last_line);
     fill_round(x0, p.notes.y0, x1, p.notes.y1, 1.5f, kBarTrack);
     fill_round(x0, thumb.y0, x1, thumb.y1, 1.5f, kScrollThumb);
-    draw_text(kNotesHintPlace, kNotesHint, kDialogHint, 0, p.dialog.bottom);
+    draw_text(kNotesHintPlace, tr(Text::notes_hint), kDialogHint, 0, p.dialog.bottom);
 }
 
-float notes_line_height() { return text_height(L"Ag", f_small, notes_width()); }
+// a line's height is the font's, whatever the line holds
+float notes_line_height() { return text_height(L"0", f_small, notes_width()); }
 
 NotesPanel offer_notes_panel()
 {

@@ -133,7 +133,7 @@ static void draw_category_bar()
 }
 
 // The choice picker and the package browser stand over the right of the list.
-static bool panel_beside_list() { return g_mode == Mode::Choice || g_mode == Mode::Browse; }
+static bool panel_beside_list() { return list_over_menu(); }
 
 // Rows lie between the bar and the hint line, and between the header and the bar; one that
 // would cross an edge fades out (row_fade) and takes no clicks once gone.
@@ -217,6 +217,10 @@ static void draw_body(float t)
     case Mode::Browse:
         draw_menu(t);
         draw_package_browser();
+        break;
+    case Mode::Backups:
+        draw_menu(t);
+        draw_backup_list();
         break;
     }
 }

@@ -60,6 +60,9 @@ const IconShape kIconShapes[] = {
     {L'\xE711', "cross",           "M 7 7 L 25 25 M 25 7 L 7 25"},
     {L'\xF012', "zipped folder",   "M 4 25.5 L 4 7.5 L 12 7.5 L 14.5 10.5 L 28 10.5 L 28 25.5 Z M 17 10.5 L 19 10.5 "
                                    "M 19 13.5 L 21 13.5 M 17 16.5 L 19 16.5 R 16.5 19.5 21.5 24 1"},
+    {L'\xE7A7', "arrow turning back", "M 8 11 L 21 11 A 21 18 7 270 450 L 11 25 M 13 6 L 8 11 L 13 16"},
+    {L'\xE74E', "floppy disk",     "M 5 5 L 23 5 L 27 9 L 27 27 L 5 27 Z M 10.5 5 L 10.5 11.5 L 21 11.5 L 21 5 "
+                                    "M 10 27 L 10 18.5 L 22 18.5 L 22 27"},
 };
 // clang-format on
 

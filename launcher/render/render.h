@@ -117,6 +117,7 @@ constexpr TextPlace kUpdateAmountsPlace            = {{kDialogTextLeft, 150, kDi
 constexpr TextPlace kButtonLabelPlace              = {{kButtonPadX, kButtonPadY, kButtonWidth - kButtonPadX, kButtonHeight - kButtonPadY},     &f_small_line, 1};
 constexpr TextPlace kWideButtonLabelPlace          = {{kButtonPadX, kButtonPadY, kWideButtonWidth - kButtonPadX, kButtonHeight - kButtonPadY}, &f_small_line, 1};
 constexpr TextPlace kPanelHintPlace                = {{kDialogTextLeft, -46, kDialogTextRight, -22},                                           &f_small_line, 1};  // from the bottom
+constexpr TextPlace kNotesHintPlace                = {{kDialogTextLeft + 2 * (kButtonWidth + kButtonGap) + 8, -kButtonsAboveBottom + kButtonPadY, kDialogTextRight, -kButtonsAboveBottom + kButtonHeight - kButtonPadY}, &f_small_line, 1};  // right of Yes and No, from the bottom
 // a list beside the menu: its title from the panel's top, its rows' texts from the row's top
 constexpr TextPlace kListTitlePlace                = {{kSidePanelLeft, 22, kSidePanelRight, 50}, &f_cat,        1};
 constexpr TextPlace kRowTextPlace                  = {{816, 4, 1176, 32},                        &f_body_line,  1};  // a row of one line
@@ -171,6 +172,10 @@ ListPanel list_panel_of(const PanelList& list);
 // The package browser as a list (render/package_browser.cpp); it refers to the browser's rows.
 struct PackageBrowser;
 PanelList browser_list(const PackageBrowser& b);
+// The backups of the saves as a list (render/backup_list.cpp).
+struct BackupList;
+PanelList backup_panel_list(const BackupList& b);
+void draw_backup_list();
 void draw_list_panel(const PanelList& list);
 // A button of a panel: its outline, lit while the mouse is over it, and its label; recorded in
 // g_targets as what a click on it does.

@@ -4,8 +4,6 @@
 #include "shell/gamepad.h"
 #include "menu/model.h"
 #include "menu/navigation.h"
-#include "menu/package_browser.h"
-#include "settings/settings.h"
 #include "shell/foreground.h"
 #include "shell/log.h"
 #include "shell/shell.h"
@@ -35,25 +33,22 @@ uint16_t pad_mask(const XINPUT_GAMEPAD& pad)
 
 void act_on_pad(uint16_t pressed)
 {
-    // each test reads g_mode afresh: Left may have just closed the picker
+    // each test reads g_mode afresh: Left may have just closed a list
     if (pressed & kPadLeft) {
-        if (g_mode == Mode::Choice) close_dialog();
-        else if (g_mode == Mode::Browse) on_browser_key(Key::Left);
+        if (list_over_menu()) on_key(Key::Left);
         else if (g_mode == Mode::Menu) g_cat = clamped_step(g_cat, -1, g_cats.size());
     }
     if (pressed & kPadRight) {
         if (g_mode == Mode::Menu) g_cat = clamped_step(g_cat, +1, g_cats.size());
     }
     if (pressed & kPadUp) {
-        if (g_mode == Mode::Choice) g_choice_sel = clamped_step(g_choice_sel, -1, choice_setting()->choices.size());
-        else if (g_mode == Mode::Browse) on_browser_key(Key::Up);
+        if (list_over_menu()) on_key(Key::Up);
         else if (g_mode == Mode::Confirm) scroll_notes(-1);
         else if (g_mode == Mode::Menu)
             g_cats[g_cat].sel = clamped_step(g_cats[g_cat].sel, -1, g_cats[g_cat].items.size());
     }
     if (pressed & kPadDown) {
-        if (g_mode == Mode::Choice) g_choice_sel = clamped_step(g_choice_sel, +1, choice_setting()->choices.size());
-        else if (g_mode == Mode::Browse) on_browser_key(Key::Down);
+        if (list_over_menu()) on_key(Key::Down);
         else if (g_mode == Mode::Confirm) scroll_notes(+1);
         else if (g_mode == Mode::Menu)
             g_cats[g_cat].sel = clamped_step(g_cats[g_cat].sel, +1, g_cats[g_cat].items.size());

@@ -15,6 +15,7 @@
 #include "menu/mouse.h"
 #include "menu/navigation.h"
 #include "menu/package_browser.h"
+#include "menu/backup_list.h"
 #include "render/icons.h"
 #include "render/render.h"
 #include "settings/settings.h"
@@ -72,6 +73,7 @@ int32_t g_choice_setting = 0;                                      // the settin
 int32_t g_choice_sel = 0;                                          // the picker's highlighted choice
 PackageBrowser g_browser;                                          // the package browser's rows and highlight
 IFileOpenDialog* g_file_dialog = nullptr;                          // the system's file dialog while it is up
+BackupList g_backups;                                              // the saves' backups listed by Restore saves
 int32_t g_choice_first = 0;                                        // the picker's first choice in view
 bool g_told_not_saved = false;                                     // a setting not saved has been told this run
 std::wstring g_confirm_notes;                                      // the release's notes under the update offer
@@ -86,6 +88,7 @@ Setting g_language_setting;                                        // the Langua
 
 // --- update ---
 UpdateState g_upd;                                                 // the update's progress, filled by its thread
+Text g_update_title = Text::update_title;                          // the update panel's title, for what runs on g_upd
 std::atomic<bool> g_download_stop{false};                          // Yes to "Stop the update?": the download ends
 uint64_t g_cut_after_step = cut_step_from_environment();          // the step after which a change ends as a kill would; tests only
 std::atomic<uint64_t> g_steps_taken{0};                            // the steps of changes of the release folder so far

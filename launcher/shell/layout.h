@@ -35,5 +35,11 @@ constexpr const wchar_t* kStagedLauncher     = L".new";                // beside
 constexpr const wchar_t* kStagedPrevious     = L"previous";            // in kUpdateFolder: the previous release as it is put together
 constexpr const wchar_t* kReplacedPrevious   = L"previous-before";     // in kUpdateFolder: the previous release this update replaces
 constexpr const wchar_t* kStagedSaves        = L"saves";               // in kUpdateFolder: a copy of a backup on its way into gamedata
+constexpr const wchar_t* kReturningRelease   = L"returning";           // in kUpdateFolder: the previous release on its way back in
+// a backup's name in kSaveBackupsFolder: the local time ("2025-03-09_141502"), then one of these, then "_2", "_3" ... when taken
+constexpr const wchar_t* kBackupBefore        = L"_before_";            // and the tag: made by an update, "..._before_v0.0.8"
+constexpr const wchar_t* kBackupBeforeRestore = L"_before_restore";     // made by Restore saves; with "_" and a version, by going back
+constexpr const wchar_t* kBackupChanged       = L"_changed_during_update"; // saves the game wrote while an update ran
+constexpr const wchar_t* kBackupIncomplete    = L"_incomplete";         // at the end while it is being made
 
 // clang-format on

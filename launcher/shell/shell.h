@@ -14,7 +14,8 @@ enum class Mode : int32_t {
     Confirm = 3,
     Choice = 4,
     Updating = 5,
-    Browse = 6,  // the package browser over the menu
+    Browse = 6,   // the package browser over the menu
+    Backups = 7,  // the list of the saves' backups over the menu
 };
 
 // private messages of the launcher window

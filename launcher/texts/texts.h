@@ -31,6 +31,7 @@ enum class Shown : uint32_t {
     install_hint = 1u << 15,   // the install screen's hint, on one line
     update_line = 1u << 16,    // the update panel's status and amounts lines
     piece = 1u << 17,          // a piece of other texts, laid out in each of them
+    notes_hint = 1u << 18,     // the hint right of the update offer's buttons, over its notes
 };
 constexpr Shown operator|(Shown a, Shown b) { return Shown((uint32_t)a | (uint32_t)b); }
 constexpr bool shown_as(Shown where, Shown place) { return ((uint32_t)where & (uint32_t)place) != 0; }

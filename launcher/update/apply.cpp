@@ -17,8 +17,6 @@
 #include <cwchar>
 #include <thread>
 
-// the end of the name of a backup being made: a folder named like a backup is a whole one
-static const wchar_t* const kIncomplete = L"_incomplete";
 // a file's share of the drive beyond its bytes: its last cluster, rounded up
 static const uint64_t kCluster = 4096;
 
@@ -46,7 +44,7 @@ std::wstring previous_version_text() { return version_text_of(release_path(kPrev
 
 void clear_update_leftovers()
 {
-    for (const wchar_t* name : {kUnpackedFolder, kStagedPrevious, kReplacedPrevious, kStagedSaves}) {
+    for (const wchar_t* name : {kUnpackedFolder, kStagedPrevious, kReplacedPrevious, kStagedSaves, kReturningRelease}) {
         std::wstring f = join_path(update_folder(), name);
         if (!dir_exists(f)) continue;
         remove_folder(f);
@@ -54,7 +52,7 @@ void clear_update_leftovers()
     }
     WIN32_FIND_DATAW fd;
     std::wstring backups = release_path(kSaveBackupsFolder);
-    HANDLE h = FindFirstFileW(join_path(backups, std::wstring(L"*") + kIncomplete).c_str(), &fd);
+    HANDLE h = FindFirstFileW(join_path(backups, std::wstring(L"*") + kBackupIncomplete).c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return;
     do {
         std::wstring f = join_path(backups, fd.cFileName);
@@ -64,13 +62,9 @@ void clear_update_leftovers()
     FindClose(h);
 }
 
-// A path inside the update folder as the journal names it, relative to the release folder.
-static std::wstring in_update_folder(const wchar_t* name)
-{
-    return join_path(join_path(kCacheFolder, kUpdateFolder), name);
-}
+std::wstring in_update_folder(const wchar_t* name) { return join_path(join_path(kCacheFolder, kUpdateFolder), name); }
 
-static void post_status(const std::wstring& text, bool applying = false)
+void post_status(const std::wstring& text, bool applying)
 {
     std::lock_guard<std::mutex> lock(g_upd.mutex);
     if (applying) g_upd.applying = true;
@@ -79,7 +73,7 @@ static void post_status(const std::wstring& text, bool applying = false)
     g_upd.bytes_total = 0;
 }
 
-static std::wstring local_time_text()
+std::wstring local_time_text()
 {
     SYSTEMTIME t;
     GetLocalTime(&t);
@@ -100,8 +94,7 @@ static bool is_kept(const std::wstring& name)
     return false;
 }
 
-// base, or base_2, base_3 ... when that is taken: a backup is never written into another.
-static std::wstring unused_name(const std::wstring& base)
+std::wstring unused_name(const std::wstring& base)
 {
     std::wstring name = base;
     for (int n = 2; GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES; n++)
@@ -109,7 +102,7 @@ static std::wstring unused_name(const std::wstring& base)
     return name;
 }
 
-static std::wstring relative(const std::wstring& path) { return path.substr(g_root.size() + 1); }
+std::wstring relative(const std::wstring& path) { return path.substr(g_root.size() + 1); }
 
 // --- failures ---
 
@@ -135,7 +128,7 @@ static std::wstring changed_after_text(const std::wstring& file)
     return tr(Text::changed_after_text, {{L"file", file}});
 }
 
-static std::wstring not_replaced_text(int count) { return tr_count(Text::not_replaced_text, (uint64_t)count); }
+std::wstring not_replaced_text(int count) { return tr_count(Text::not_replaced_text, (uint64_t)count); }
 
 // --- the package ---
 
@@ -167,16 +160,14 @@ static bool find_release(const std::wstring& unpacked, std::wstring& top)
 
 // --- the backup ---
 
-// The saves copied into save-backups under a name ending "_incomplete", compared with them,
-// and only then given the backup's own name: a folder named like a backup is a whole one.
-static bool back_up_saves(const std::wstring& tag, std::wstring& backup, uint64_t& before, uint64_t needed,
-                          std::wstring& error)
+bool back_up_saves(const std::wstring& tag, std::wstring& backup, uint64_t& before, uint64_t needed,
+                   std::wstring& error, RoomFor room)
 {
     std::wstring gamedata = release_path(kSavesFolder);
     CreateDirectoryW(release_path(kSaveBackupsFolder).c_str(), nullptr);
-    backup =
-        unused_name(join_path(release_path(kSaveBackupsFolder), local_time_text() + L"_before_" + path_safe_tag(tag)));
-    std::wstring work = backup + kIncomplete;
+    backup = unused_name(
+        join_path(release_path(kSaveBackupsFolder), local_time_text() + kBackupBefore + path_safe_tag(tag)));
+    std::wstring work = backup + kBackupIncomplete;  // a folder named like a backup is a whole one
     remove_folder(work);
     // hashed before the copy and compared with the copy, so a save written while the
     // backup is made cannot slip past both
@@ -190,37 +181,30 @@ static bool back_up_saves(const std::wstring& tag, std::wstring& backup, uint64_
     }
     if (!whole) {
         remove_folder(work);
-        log_error(L"update: the backup of the saves failed (" + std::to_wstring(failures) + L" files not copied)",
-                  code);
-        error = is_disk_full(code) ? ran_out_of_room(needed, L"backing up the saves") : tr(Text::backup_failed_text);
+        log_error(L"the backup of the saves failed (" + std::to_wstring(failures) + L" files not copied)", code);
+        error =
+            is_disk_full(code) ? ran_out_of_room(needed, L"backing up the saves", room) : tr(Text::backup_failed_text);
         return false;
     }
     step_taken(backup);
-    log_line(L"update: the saves are backed up in " + backup + L" (" + std::to_wstring(tree_bytes(backup)) +
-             L" bytes)");
+    log_line(L"the saves are backed up in " + backup + L" (" + std::to_wstring(tree_bytes(backup)) + L" bytes)");
     return true;
 }
 
 // --- the plan ---
 
-struct PlanInput {
-    std::wstring staged;    // the release folder in the unpack folder, relative
-    std::wstring launcher;  // the running launcher's file name
-};
-
-static void move(Journal& j, const std::wstring& from, const std::wstring& to)
+void move(Journal& j, const std::wstring& from, const std::wstring& to)
 {
     j.steps.push_back({StepKind::move, from, to});
 }
 
-// One folder of the new release against the game folder: what is there already goes aside
-// into the previous release, what is new goes in, a folder that is new goes in whole, and what
-// only the game folder has stays.
-static void plan_folder(Journal& j, const PlanInput& in, const std::wstring& rel)
+void plan_folder(Journal& j, const PlanInput& in, const std::wstring& rel)
 {
     std::wstring staged = rel.empty() ? in.staged : join_path(in.staged, rel);
+    std::wstring now_at = in.now_at.empty() ? in.staged : in.now_at;
+    if (!rel.empty()) now_at = join_path(now_at, rel);
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileExW(join_path(join_path(g_root, staged), L"*").c_str(), FindExInfoBasic, &fd,
+    HANDLE h = FindFirstFileExW(join_path(join_path(g_root, now_at), L"*").c_str(), FindExInfoBasic, &fd,
                                 FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (h == INVALID_HANDLE_VALUE) return;
     do {
@@ -228,7 +212,8 @@ static void plan_folder(Journal& j, const PlanInput& in, const std::wstring& rel
         if (name == L"." || name == L"..") continue;
         if (rel.empty() && (is_kept(name) || same_name_ignoring_case(name, in.launcher) ||
                             same_name_ignoring_case(name, in.launcher + kStagedLauncher) ||
-                            same_name_ignoring_case(name, kVersionFile)))
+                            same_name_ignoring_case(name, kVersionFile) ||
+                            (in.own_journal && same_name_ignoring_case(name, in.own_journal))))
             continue;  // the launcher and version.txt have their own steps
         std::wstring r = rel.empty() ? name : join_path(rel, name), from = join_path(staged, name),
                      aside = join_path(kPreviousFolder, r);
@@ -271,10 +256,9 @@ static Journal update_plan(const std::wstring& tag, const PlanInput& in, const Z
     return j;
 }
 
-// What to tell the player when a step of the plan failed (the walk has undone what was done).
-static std::wstring commit_failure_text(const Journal& j, const StepFailure& f, uint64_t needed)
+std::wstring commit_failure_text(const Journal& j, const StepFailure& f, uint64_t needed, RoomFor room)
 {
-    if (is_disk_full(f.code)) return ran_out_of_room(needed, L"putting the release in place");
+    if (is_disk_full(f.code)) return ran_out_of_room(needed, L"putting the release in place", room);
     const JournalStep& s = j.steps[f.step];
     std::wstring unpacked = in_update_folder(kUnpackedFolder) + L"\\";
     if ((f.code == ERROR_FILE_NOT_FOUND || f.code == ERROR_PATH_NOT_FOUND) && s.from.rfind(unpacked, 0) == 0) {
@@ -345,31 +329,48 @@ static bool installed_as_packaged(const std::vector<ZipEntry>& entries, const st
 
 // --- the saves put back ---
 
+bool copy_for_swap(const std::wstring& backup, uint32_t& code)
+{
+    CreateDirectoryW(release_path(kCacheFolder).c_str(), nullptr);
+    CreateDirectoryW(update_folder().c_str(), nullptr);
+    std::wstring staged = join_path(update_folder(), kStagedSaves);
+    remove_folder(staged);
+    uint64_t hash = tree_hash(backup, L"");
+    // an empty backup copies to an empty folder, which copy_over makes only for what it lists
+    CreateDirectoryW(staged.c_str(), nullptr);
+    if (copy_over(backup, staged, {}, 0, &code) == 0 && tree_hash(staged, L"") == hash) return true;
+    if (code == 0) code = ERROR_GEN_FAILURE;
+    remove_folder(staged);
+    return false;
+}
+
+bool swap_in_saves(const std::wstring& aside, const std::wstring& label, StepFailure& f)
+{
+    Journal j;
+    j.label = label;
+    if (dir_exists(release_path(kSavesFolder))) move(j, kSavesFolder, relative(aside));
+    move(j, in_update_folder(kStagedSaves), kSavesFolder);
+    j.remove = {in_update_folder(kStagedSaves)};
+    if (!run_plan(j, f)) return false;
+    if (finish_plan(j)) return true;
+    f = {j.steps.size(), 0, journal_path()};  // the journal could not be written (its log says why)
+    undo_plan(j);
+    return false;
+}
+
 // The game wrote saves while the release went in. A copy of the backup is made first, then
 // the saves as they are now move whole into save-backups and the copy takes their place,
 // both by journaled renames: whatever happens, gamedata holds the newer saves or the backup.
 static bool put_back_the_backup(const std::wstring& backup, std::wstring& error)
 {
-    std::wstring staged = join_path(update_folder(), kStagedSaves);
-    remove_folder(staged);
     uint32_t code = 0;
-    if (copy_over(backup, staged, {}, 0, &code) > 0 || tree_hash(staged, L"") != tree_hash(backup, L"")) {
+    if (!copy_for_swap(backup, code)) {
         log_error(L"update: the backup could not be copied to be put back", code);
         return fail(error, tr(Text::saves_left_text), Package::keep);
     }
-    std::wstring aside =
-        unused_name(join_path(release_path(kSaveBackupsFolder), local_time_text() + L"_changed_during_update"));
-    Journal j;
-    j.label = L"saves put back";
-    move(j, kSavesFolder, relative(aside));
-    move(j, in_update_folder(kStagedSaves), kSavesFolder);
-    j.remove = {in_update_folder(kStagedSaves)};
+    std::wstring aside = unused_name(join_path(release_path(kSaveBackupsFolder), local_time_text() + kBackupChanged));
     StepFailure f;
-    if (!run_plan(j, f)) return fail(error, tr(Text::saves_left_text), Package::keep);
-    if (!finish_plan(j)) {
-        undo_plan(j);
-        return fail(error, tr(Text::saves_left_text), Package::keep);
-    }
+    if (!swap_in_saves(aside, L"saves put back", f)) return fail(error, tr(Text::saves_left_text), Package::keep);
     log_line(L"update: the saves written during the update are kept in " + aside);
     return fail(error, tr(Text::backup_put_back_text), Package::keep);
 }
@@ -413,7 +414,9 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
              L" ms");
     std::wstring top;
     if (!find_release(unpacked, top)) return fail(error, tr(Text::not_a_release_text), Package::drop);
-    PlanInput in{relative(join_path(unpacked, top)), launcher};
+    PlanInput in;
+    in.staged = relative(join_path(unpacked, top));
+    in.launcher = launcher;
     const ZipEntry* new_launcher = nullptr;
     for (const ZipEntry& e : entries) {
         std::wstring name;
@@ -540,11 +543,17 @@ static void update_thread(std::wstring url, std::wstring tag, std::wstring diges
         update_fail(error);
         return;
     }
+    post_success();
+}
+
+void post_success(const std::wstring& done_text)
+{
     std::lock_guard<std::mutex> lock(g_upd.mutex);
     g_upd.running = false;
     g_upd.finished = true;
     g_upd.ok = true;
-    g_upd.status = kAppliedStatus;
+    g_upd.done_text = done_text;
+    if (done_text.empty()) g_upd.status = kAppliedStatus;
 }
 
 void start_update_thread(const std::wstring& url, const std::wstring& tag, const std::wstring& digest)

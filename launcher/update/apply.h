@@ -1,11 +1,13 @@
 // Applying a downloaded release: the pieces of the update thread after the download, the
 // file-system helpers it works with, and the package checks.
 #pragma once
+#include "update/journal.h"
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct ZipEntry;
+struct StepFailure;
 
 // --- the steps after the download (update/apply.cpp) ---
 // The release package's place: g_root\cache\update\release.zip, unpacked into ...\x.
@@ -29,6 +31,52 @@ const std::vector<std::wstring>& kept_names();
 // empty when none is kept.
 std::wstring previous_version_text();
 
+// --- the pieces going back and restoring saves share with the update (update/apply.cpp) ---
+// Posts a worker's success: with no text, the release folder changed ("applied": the rebuild
+// and the restart follow); with one, what to tell the player.
+void post_success(const std::wstring& done_text = L"");
+// Posts a step of the worker to the panel; applying: nothing may stop it from here on.
+void post_status(const std::wstring& text, bool applying = false);
+// A path inside the update folder as a journal names it, relative to the release folder; and
+// a path of the release folder made relative.
+std::wstring in_update_folder(const wchar_t* name);
+std::wstring relative(const std::wstring& path);
+// "2025-03-09_141502", the local time as backups are named.
+std::wstring local_time_text();
+// base, or base_2, base_3 ... when that is taken: a backup is never written into another.
+std::wstring unused_name(const std::wstring& base);
+// What the room is wanted for: the change the message names.
+enum class RoomFor { update, going_back, restoring_saves };
+// The saves copied into save-backups\<time>_before_<tag> under a name ending "_incomplete",
+// compared with them (before gets their hash) and only then given their own name: a folder
+// named like a backup is a whole one. False, with the message and nothing left, otherwise.
+bool back_up_saves(const std::wstring& tag, std::wstring& backup, uint64_t& before, uint64_t needed,
+                   std::wstring& error, RoomFor room = RoomFor::update);
+// A release folder's files as a plan puts them in place: staged is where a step takes them
+// from, now_at where they are while the plan is made (staged, when empty).
+struct PlanInput {
+    std::wstring staged;
+    std::wstring launcher;  // the running launcher's file name: its own steps
+    std::wstring now_at;
+    const wchar_t* own_journal = nullptr;  // a journal beside the files, which stays out
+};
+void move(Journal& j, const std::wstring& from, const std::wstring& to);
+// One folder of the release against the game folder: what is there already goes aside into
+// the previous release, what is new goes in, a folder that is new goes in whole, and what
+// only the game folder has stays. The kept names, the launcher and version.txt stay out.
+void plan_folder(Journal& j, const PlanInput& in, const std::wstring& rel);
+// What to tell the player when a step of a plan failed (the walk has undone what was done).
+std::wstring commit_failure_text(const Journal& j, const StepFailure& f, uint64_t needed,
+                                 RoomFor room = RoomFor::update);
+// A checked copy of a backup in the update folder (kStagedSaves), for swap_in_saves; false,
+// with the Windows error, when it could not be made whole.
+bool copy_for_swap(const std::wstring& backup, uint32_t& code);
+// The saves as they are move whole to aside and the checked copy takes their place, by two
+// journaled renames: whatever happens, gamedata holds the one or the other.
+bool swap_in_saves(const std::wstring& aside, const std::wstring& label, StepFailure& f);
+// "N files could not be replaced. Close the game and try again."
+std::wstring not_replaced_text(int count);
+
 // --- room on the drive (update/space.cpp) ---
 // What is left free beyond an update's files, so the game can still write its saves.
 constexpr uint64_t kSpareBytes = 64ull << 20;
@@ -40,12 +88,12 @@ uint64_t free_space_of(const std::wstring& folder);
 std::wstring drive_text(const std::wstring& folder);
 // "There is not enough free space on drive C: for this update. It needs 1.4 GB and 0.6 GB is
 // free. ...", the amount needed rounded up and the free one down.
-std::wstring no_room_text(const std::wstring& drive, uint64_t needed, uint64_t free);
+std::wstring no_room_text(const std::wstring& drive, uint64_t needed, uint64_t free, RoomFor what = RoomFor::update);
 // True when the release folder's drive has needed bytes free; false with no_room_text in
 // error otherwise. what names the stage in the log.
-bool room_for(uint64_t needed, const wchar_t* what, std::wstring& error);
+bool room_for(uint64_t needed, const wchar_t* what, std::wstring& error, RoomFor room = RoomFor::update);
 // The same after a stage ran out of room: the message with the figures as they are now.
-std::wstring ran_out_of_room(uint64_t needed, const wchar_t* what);
+std::wstring ran_out_of_room(uint64_t needed, const wchar_t* what, RoomFor room = RoomFor::update);
 // A Windows error code that says the drive is full.
 bool is_disk_full(uint32_t code);
 

@@ -78,10 +78,12 @@ static bool save_journal(const Journal& j, uint32_t& code)
     return true;
 }
 
-bool load_journal(Journal& j)
+bool load_journal(Journal& j) { return load_journal_at(journal_path(), j); }
+
+bool load_journal_at(const std::wstring& path, Journal& j)
 {
-    HANDLE f = CreateFileW(journal_path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
     std::string text;

@@ -48,6 +48,8 @@ bool finish_plan(Journal& j);
 
 // Reads the journal of the change under way; false when there is none or it cannot be read.
 bool load_journal(Journal& j);
+// The same for a journal kept elsewhere (a previous release's).
+bool load_journal_at(const std::wstring& path, Journal& j);
 
 // --- starts ---
 

@@ -26,7 +26,7 @@ void draw_update_panel()
     // what needs no figure of the record is drawn before its lock, which the worker waits for
     dim(kDialogDim);
     draw_panel(kDialogLeft, top, kDialogRight, bottom);
-    draw_text(kDialogTitlePlace, tr(Text::update_title), white(1), 0, top);
+    draw_text(kDialogTitlePlace, tr(g_update_title), white(1), 0, top);
     bool can_stop = download_can_be_stopped();  // it takes the lock itself
     std::lock_guard<std::mutex> lock(g_upd.mutex);
     draw_text(kUpdateStatusPlace, g_upd.status, kPanelText, 0, top);

@@ -95,6 +95,7 @@ void forget_update_results(UpdateState& u)
     u.applying = false;
     u.downloading = false;
     u.stopped = false;
+    u.done_text.clear();
     u.rate = RateMeter();
 }
 
@@ -169,7 +170,7 @@ void apply_update()
 void poll_update()
 {
     bool ok, stopped, running;
-    std::wstring status, error, latest, url, notes;
+    std::wstring status, error, latest, url, notes, done;
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         running = g_upd.running;
@@ -190,11 +191,18 @@ void poll_update()
         latest = g_upd.latest;
         url = g_upd.url;
         notes = g_upd.notes;
+        done = g_upd.done_text;
     }
     g_mode = Mode::Menu;
+    std::wstring title = tr(g_update_title);
+    g_update_title = Text::update_title;
 
     if (!ok) {
-        message(tr(Text::update_title), error.empty() ? tr(Text::update_incomplete_text) : error);
+        message(title, error.empty() ? tr(Text::update_incomplete_text) : error);
+        return;
+    }
+    if (!done.empty()) {
+        message(title, done);
         return;
     }
     if (status == kAppliedStatus) {
@@ -205,7 +213,7 @@ void poll_update()
             g_mode = Mode::Installing;
         } else {
             g_update_then_restart = false;
-            message(tr(Text::update_title), start_error);
+            message(title, start_error);
         }
         return;
     }

@@ -3,6 +3,7 @@
 #pragma once
 #include "update/release_answer.h"
 #include "update/resume.h"
+#include "texts/texts.h"
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -25,10 +26,15 @@ struct UpdateState {
     bool applying = false;     // the update thread has begun unpacking: nothing may stop it now
     bool downloading = false;  // the update thread (not the check) runs and has not begun unpacking
     bool stopped = false;      // the posted result is a download the user stopped: nothing to say
+    std::wstring done_text;    // a success to tell the player (saves restored); empty for a check or an update
     RateMeter rate;            // the download's rate; empty while a retry waits
 };
 
 extern UpdateState g_upd;
+// The title of the update panel and of the messages of its result: "Update", or that of what
+// else runs on the record (going back, restoring saves). UI thread only; back to "Update" once
+// a result is taken.
+extern Text g_update_title;
 
 constexpr const wchar_t* kUpdateHost = DUSK_UPDATE_HOST;
 constexpr const wchar_t* kUpdatePath = L"/repos/jvarden/DuskCellforge/releases/latest";

@@ -55,8 +55,8 @@ class Languages(ReleaseCase):
         self.release.write("config.ini", "[Interface]\r\nShowFps=1\r\n")
         self.start()
         reads(self.launcher, "en-menu", "eng", "Installation")
-        # Installation is the fourth category; System the fifth, Language its seventh item
-        self.launcher.key("Right", "Down", "Down", "Down", "Down", "Down", "Down", "Return")
+        # Installation is the fourth category; System the fifth, Language its eighth item
+        self.launcher.key("Right", *["Down"] * 7, "Return")
         # the picker: Same as Windows, English, Français, Deutsch, Español, Italiano,
         # Português (Brasil), Polski, Русский
         self.launcher.key(*["Down"] * 8, "Return")

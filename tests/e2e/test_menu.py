@@ -89,7 +89,8 @@ class Menu(unittest.TestCase):
     def test_a_tab_click_then_two_clicks_on_a_row_open_about(self):
         # the System tab, right of Installation; the row boxes are System's once a frame has drawn it
         self.launcher.click(490, 200, delay=1.5)
-        self.launcher.click(600, 600)   # About's row, the fifth: selects it
+        self.launcher.click(600, 600, delay=1.5)  # the fifth row, Support the project: selects it
+        self.launcher.click(600, 412)  # About's, the row below the selected one at the top: selects it
         shot = self.launcher.screenshot("menu_about_selected", settle=1.0)
         self.assertIn(squeezed("Duskmarrow Cellforge v0.0.7. Windows only."), ocr_squeezed(shot))
         self.launcher.click(600, 340)   # the selected row, now at the top: runs it
@@ -114,7 +115,8 @@ class Menu(unittest.TestCase):
         lit, beside = pixel(shot, *self.launcher.to_pixels(*HIGHLIGHT)), pixel(shot, *self.launcher.to_pixels(*BESIDE))
         self.assertGreater(brightness(lit), brightness(beside) + 15, "the highlight moved with the scaled canvas")
         self.launcher.click(490, 200, delay=1.0)  # the System tab, through the scale and the letterbox
-        self.launcher.click(600, 600, delay=1.0)  # About's row; the list slides it up to the top
+        self.launcher.click(600, 600, delay=1.5)  # the fifth row; the list slides it up to the top
+        self.launcher.click(600, 412, delay=1.5)  # About's, the row below it, the same way
         self.launcher.click(600, 340)             # runs it
         shot = self.launcher.screenshot("menu_wide_message", settle=1.0)
         self.assertIn("About", ocr_squeezed(shot))

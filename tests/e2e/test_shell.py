@@ -59,7 +59,7 @@ class Shell(unittest.TestCase):
         self.launcher.wait_window()
         # System is the last category, Quit its last item
         self.launcher.key("Right", "Right", "Right", "Right", "Right")
-        self.launcher.key(*["Down"] * 7)
+        self.launcher.key(*["Down"] * 8)
         self.launcher.key("Return")
         self.assertEqual(self.launcher.wait_exit(timeout=30), 0)
 

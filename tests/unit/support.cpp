@@ -8,6 +8,7 @@
 #include "menu/mouse.h"
 #include "menu/navigation.h"
 #include "menu/package_browser.h"
+#include "menu/backup_list.h"
 #include "render/render.h"
 #include "settings/settings.h"
 #include "shell/foreground.h"
@@ -191,6 +192,27 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
+Tree release_files(const std::wstring& root)
+{
+    static const wchar_t* const kNotTheRelease[] = {L"gamedata",         L"save-backups", L"cache",
+                                                    L"previous-release", L"launcher.log", L"config.ini"};
+    Tree t;
+    for (const std::wstring& r : files_below(root)) {
+        std::wstring top = r.substr(0, r.find(L'\\'));
+        bool skip = false;
+        for (const wchar_t* n : kNotTheRelease) skip |= _wcsicmp(n, top.c_str()) == 0;
+        if (!skip) t[r] = read_file(root + L"\\" + r);
+    }
+    return t;
+}
+
+Tree files_under(const std::wstring& dir)
+{
+    Tree t;
+    for (const std::wstring& r : files_below(dir)) t[r] = read_file(dir + L"\\" + r);
+    return t;
+}
+
 void reset_launcher_state()
 {
     g_mode = Mode::Menu;
@@ -237,6 +259,8 @@ void reset_launcher_state()
         g_inst.log.clear();
     }
     g_browser = PackageBrowser();
+    g_backups = BackupList();
+    g_update_title = Text::update_title;
     g_root.clear();
     g_ini.clear();
     // English, whatever the machine's language, and the settings and formats with it

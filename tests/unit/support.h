@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ void remove_tree(const std::wstring& path);
 // the Linux ln (Wine starts Linux programs too); on Windows CreateSymbolicLinkW. False when
 // none could be made.
 bool make_link(const std::wstring& link, const std::wstring& target, bool folder);
+// The release's own files under a game folder, by relative name: everything but what the
+// player and the update keep at its top (the saves, their backups, the cache, the previous
+// release, the log, config.ini).
+typedef std::map<std::wstring, std::string> Tree;
+Tree release_files(const std::wstring& root);
+// Every file under a folder, by relative name.
+Tree files_under(const std::wstring& dir);
 // Sets a file's last-written time, in 100 ns units since 1601 as FILETIME counts.
 void set_written(const std::wstring& path, uint64_t when);
 // The lines of a text, each without its line feed; text after the last line feed is dropped.

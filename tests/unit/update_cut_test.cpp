@@ -7,31 +7,9 @@
 #include "support.h"
 #include "zip_writer.h"
 #include "update/moves.h"
+#include "update/update.h"
 #include "shell/shell.h"
 #include <gtest/gtest.h>
-#include <map>
-
-typedef std::map<std::wstring, std::string> Tree;  // relative name: bytes
-
-// The release's own files: everything but what the player and the update keep at the top.
-static void read_tree(const std::wstring& dir, Tree& out)
-{
-    static const wchar_t* const kNotTheRelease[] = {L"gamedata",         L"save-backups", L"cache",
-                                                    L"previous-release", L"launcher.log", L"config.ini"};
-    for (const std::wstring& r : files_below(dir)) {
-        std::wstring top = r.substr(0, r.find(L'\\'));
-        bool skip = false;
-        for (const wchar_t* n : kNotTheRelease) skip |= _wcsicmp(n, top.c_str()) == 0;
-        if (!skip) out[r] = read_file(dir + L"\\" + r);
-    }
-}
-
-static Tree tree_of(const std::wstring& dir)
-{
-    Tree t;
-    read_tree(dir, t);
-    return t;
-}
 
 class update_cut : public ::testing::Test {
   protected:
@@ -58,7 +36,7 @@ class update_cut : public ::testing::Test {
                                       {t + "docs/readme.txt", "what is new"},
                                       {t + "gamedata/slot1.sav", "not the player's"}}));
         std::wstring model = fresh_folder();
-        old_release = tree_of(model);
+        old_release = release_files(model);
         new_release = old_release;
         new_release[L"DuskLauncher.exe"] = new_exe;
         new_release[L"version.txt"] = "0.0.8";
@@ -106,7 +84,7 @@ class update_cut : public ::testing::Test {
     // the change under way.
     void expect_one_release(const std::wstring& root, const std::string& where)
     {
-        Tree now = tree_of(root);
+        Tree now = release_files(root);
         bool is_old = now == old_release, is_new = now == new_release;
         EXPECT_TRUE(is_old || is_new) << where << ": a mix of releases";
         if (!is_old && !is_new)
@@ -128,13 +106,50 @@ class update_cut : public ::testing::Test {
         if (is_new) EXPECT_EQ(read_file(root + L"\\previous-release\\version.txt"), "0.0.7") << where;
     }
 
+    static uint64_t steps_in(const std::wstring& output)
+    {
+        std::string text = read_file(output);
+        size_t at = text.find("steps ");
+        return at == std::string::npos ? 0 : std::stoull(text.substr(at + 6));
+    }
+
     uint64_t steps_of_an_uncut_update()
     {
         std::wstring root = fresh_folder(), output = work / L"uncut.txt";
         EXPECT_EQ(apply(root, 0, output), 0u);
-        std::string text = read_file(output);
-        size_t at = text.find("steps ");
-        return at == std::string::npos ? 0 : std::stoull(text.substr(at + 6));
+        return steps_in(output);
+    }
+
+    // A copy of a game folder, all of it, as a folder of its own.
+    std::wstring copy_of(const std::wstring& model)
+    {
+        std::wstring root = work / (L"r" + std::to_wstring(folders++));
+        EXPECT_EQ(copy_over(model, root, {}, 0), 0);
+        return root;
+    }
+
+    DWORD back(const std::wstring& root, uint64_t cut, const std::wstring& output = L"")
+    {
+        return run(root + L"\\DuskLauncher.exe", L"back \"" + root + L"\"", L"DUSK_CUT_AFTER_STEP", cut, output);
+    }
+
+    DWORD restore(const std::wstring& root, const std::wstring& name, uint64_t cut, const std::wstring& output = L"")
+    {
+        return run(root + L"\\DuskLauncher.exe", L"restore \"" + root + L"\" \"" + name + L"\"", L"DUSK_CUT_AFTER_STEP",
+                   cut, output);
+    }
+
+    static std::vector<std::wstring> folders_matching(const std::wstring& pattern)
+    {
+        std::vector<std::wstring> found;
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return found;
+        do {
+            found.push_back(parent_dir(pattern) + L"\\" + fd.cFileName);
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+        return found;
     }
 };
 
@@ -149,7 +164,7 @@ TEST_F(update_cut, an_update_cut_after_any_step_leaves_a_start_one_whole_release
         EXPECT_EQ(code, n <= steps ? kCutExitCode : 0u) << "cut after step " << n;
         start(root);
         expect_one_release(root, "cut after step " + std::to_string(n));
-        (tree_of(root) == new_release ? new_ones : old_ones)++;
+        (release_files(root) == new_release ? new_ones : old_ones)++;
     }
     printf("an update of %llu steps cut after each: the next start found the old release %d times, the new one %d\n",
            (unsigned long long)steps, old_ones, new_ones);
@@ -194,4 +209,80 @@ TEST_F(update_cut, the_new_launcher_cut_while_it_takes_the_old_one_name_is_finis
         expect_one_release(root, where);
         EXPECT_EQ(read_file(root + L"\\DuskLauncher.exe"), new_exe) << where;
     }
+}
+
+TEST_F(update_cut, going_back_cut_after_any_step_leaves_a_start_one_whole_release)
+{
+    // a folder updated to 0.0.8 and started again, copied for every cut
+    std::wstring model = fresh_folder();
+    ASSERT_EQ(apply(model, 0), 0u);
+    start(model);
+    ASSERT_EQ(release_files(model), new_release);
+    std::wstring output = work / L"uncut-back.txt";
+    ASSERT_EQ(back(copy_of(model), 0, output), 0u) << read_file(output);
+    uint64_t steps = steps_in(output);
+    ASSERT_GT(steps, 15u);
+    int gone_back = 0, still_ahead = 0;
+    for (uint64_t n = 1; n <= steps + 1; n++) {
+        std::wstring root = copy_of(model);
+        std::string where = "going back cut after step " + std::to_string(n);
+        EXPECT_EQ(back(root, n), n <= steps ? kCutExitCode : 0u) << where;
+        start(root);
+        expect_one_release(root, where);
+        EXPECT_FALSE(dir_exists(root + L"\\cache\\update\\returning")) << where;
+        if (release_files(root) == old_release) {
+            gone_back++;
+            EXPECT_EQ(read_file(root + L"\\previous-release\\version.txt"), "0.0.8") << where;
+            EXPECT_EQ(read_file(root + L"\\previous-release\\DuskLauncher.exe"), new_exe) << where;
+            EXPECT_EQ(folders_matching(root + L"\\save-backups\\*_before_restore_v0.0.7").size(), 1u) << where;
+        } else {
+            still_ahead++;
+        }
+    }
+    printf("going back in %llu steps cut after each: the next start found 0.0.8 %d times, 0.0.7 %d\n",
+           (unsigned long long)steps, still_ahead, gone_back);
+    EXPECT_GT(still_ahead, 10);
+    EXPECT_GT(gone_back, 0);
+}
+
+TEST_F(update_cut, a_restore_of_saves_cut_after_any_step_leaves_the_old_saves_or_the_restored_ones)
+{
+    const std::wstring name = L"2025-01-02_030405_before_v0.0.7";
+    const Tree old_saves = {{L"slot1.sav", "slot one"}, {L"sub\\slot2.sav", "slot two"}};
+    const Tree restored = {{L"slot1.sav", "from January"}, {L"sub\\old.sav", "January two"}};
+    auto folder_with_a_backup = [&] {
+        std::wstring root = fresh_folder();
+        for (const auto& [file, bytes] : restored) write_file(root + L"\\save-backups\\" + name + L"\\" + file, bytes);
+        return root;
+    };
+    std::wstring output = work / L"uncut-restore.txt";
+    ASSERT_EQ(restore(folder_with_a_backup(), name, 0, output), 0u) << read_file(output);
+    uint64_t steps = steps_in(output);
+    ASSERT_GE(steps, 6u);
+    int old_ones = 0, restored_ones = 0;
+    for (uint64_t n = 1; n <= steps + 1; n++) {
+        std::wstring root = folder_with_a_backup();
+        std::string where = "a restore cut after step " + std::to_string(n);
+        EXPECT_EQ(restore(root, name, n), n <= steps ? kCutExitCode : 0u) << where;
+        start(root);
+        Tree now = files_under(root + L"\\gamedata");
+        std::vector<std::wstring> set_aside = folders_matching(root + L"\\save-backups\\*_before_restore");
+        EXPECT_TRUE(now == old_saves || now == restored) << where << ": a mix of saves";
+        if (now == restored) {
+            restored_ones++;
+            ASSERT_EQ(set_aside.size(), 1u) << where;
+            EXPECT_EQ(files_under(set_aside[0]), old_saves) << where << ": the saves before, whole";
+        } else {
+            old_ones++;
+            EXPECT_TRUE(set_aside.empty()) << where;
+        }
+        EXPECT_EQ(files_under(root + L"\\save-backups\\" + name), restored) << where << ": the backup itself stays";
+        EXPECT_FALSE(dir_exists(root + L"\\cache\\update\\saves")) << where;
+        EXPECT_FALSE(file_exists(root + L"\\cache\\changes.journal")) << where;
+    }
+    printf("a restore of saves in %llu steps cut after each: the next start found the old saves %d times, the "
+           "restored ones %d\n",
+           (unsigned long long)steps, old_ones, restored_ones);
+    EXPECT_GT(old_ones, 0);
+    EXPECT_GT(restored_ones, 0);
 }
