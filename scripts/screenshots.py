@@ -2,9 +2,9 @@
 """Photographs every screen of the launcher at 1280 x 720, 1024 x 768 and 960 x 540 (the least
 size a drag leaves at 100 %) into docs/screenshots/NAME-WxH.png: the menu, a setting with its
 two-line description, the choice picker, a message, a yes/no question, the package browser
-with more packages than it shows, the install screen and the update panel during a download;
-and the menu in Japanese, Russian and French at 1280 x 720 (menu-ja-1280x720.png ...), from
-Windows' language.
+with more packages than it shows, the install screen, the update offer with the release's
+notes, the update panel during a download and the list of the saves' backups; and the menu in
+Japanese, Russian and French at 1280 x 720 (menu-ja-1280x720.png ...), from Windows' language.
 
   python3 scripts/screenshots.py --own-network   (root: the release service binds port 443
                                                    in a network namespace of its own)
@@ -32,6 +32,23 @@ SIZES = [(1280, 720), (1024, 768), (960, 540)]
 # the menu in these, as Windows' language (Wine takes it from LANG)
 LANGUAGES = [("ja", "ja_JP.UTF-8"), ("ru", "ru_RU.UTF-8"), ("fr", "fr_FR.UTF-8")]
 sys.path.insert(0, str(TOP / "tests/e2e"))
+
+
+# the release's notes in the offer: Markdown as the makers write it
+NOTES = ("## What's new in v0.0.8\r\n\r\n"
+         "- **Faster start**: the menu shows before the controller is found.\r\n"
+         "- Saves are backed up before an update, and *Restore saves* puts one back.\r\n"
+         "- *Previous version* goes back to the release before, and forward again.\r\n"
+         "- The offer shows what a release changes (this text), scrolled with the wheel or the pad.\r\n\r\n"
+         "### Fixes\r\n\r\n"
+         "- A kill during an update leaves one release or the other, never a mix.\r\n"
+         "- The installer's log keeps its last lines after a failed step.\r\n"
+         "- Texts that do not fit end in an ellipsis instead of running over.\r\n"
+         "- See [the full list](https://example.invalid/changes) for more.\r\n")
+# the backups the list shows: some updates, a restore, and saves written during an update
+BACKUPS = [("2026-11-02_191204_before_v0.0.7", b"a" * 180000), ("2026-12-20_101533_before_v0.0.8", b"b" * 240000),
+           ("2026-12-20_101533_before_v0.0.8_2", b"c" * 240000), ("2026-12-21_083010_changed_during_update", b"d" * 260000),
+           ("2026-12-22_214459_before_restore_v0.0.7", b"e" * 250000), ("2026-12-23_090101_before_restore", b"f" * 30000)]
 
 
 def build():
@@ -103,7 +120,7 @@ class Shots:
         self.take("settings")  # Resolution, whose description takes two lines
         key("Return")
         self.take("picker")
-        key("Escape", "Right", "Right", "Right", "Down", "Down", "Down", "Down", "Return")
+        key("Escape", "Right", "Right", "Right", "Down", "Down", "Down", "Down", "Down", "Return")
         self.take("message")  # System, About
         self.stop()
 
@@ -120,11 +137,12 @@ class Shots:
 
         import release_service as service
         service.make_package("0.0.8", padding=60000000)
-        service.set_answer(tag="v0.0.8", route="slow")
+        service.set_answer(tag="v0.0.8", route="slow", body=NOTES)
         self.start(installed=True)
         key("Right", "Right", "Right", "Right", "Down", "Down", "Return")  # System, Check for updates
         self.h.wait_for(lambda: "Update to" in self.h.read_screen(self.launcher, "shot-offer"), timeout=30,
                         what="the offer")
+        self.take("offer-notes")
         key("Return")
         self.h.wait_for(lambda: any(q["path"].startswith("/slow/") for q in service.requests()), timeout=30,
                         what="the download")
@@ -132,6 +150,14 @@ class Shots:
         self.take("update")
         self.stop()
         service.set_answer()
+
+        self.start(installed=True)
+        for name, data in BACKUPS:
+            self.release.write("save-backups/" + name + "/slot1.sav", data)
+        key("Right", "Right", "Right", "Right", "Down", "Down", "Down", "Return")  # System, Restore saves
+        key("Down")
+        self.take("backups")
+        self.stop()
         shutil.rmtree(self.downloads, ignore_errors=True)
         self.languages()
 

@@ -20,6 +20,7 @@ The state folder holds:
                     route     the download route its URL points at (default "dl", see below)
                     digest    "good" (the file's sha256), "bad" (one hex digit changed) or "none" (null)
                     raw       a literal answer body sent instead of the generated one
+                    body      the release's notes (its "body", Markdown) instead of the default ones
                     silent    true: the query is taken and never answered (the connection is held
                               until the client goes, at most 300 s)
                   and, read at every download, the bad networks a package answer goes through
@@ -146,8 +147,8 @@ def latest_answer(state, host, control):
         "assets": assets,
         "tarball_url": "https://api.github.com/repos/jvarden/DuskCellforge/tarball/" + tag,
         "zipball_url": "https://api.github.com/repos/jvarden/DuskCellforge/zipball/" + tag,
-        "body": "## What's new in %s\r\n\r\n- The launcher says \"hello\" \u2014 politely.\r\n"
-                "- Saves are backed up before an update.\r\n" % tag,
+        "body": control.get("body", "## What's new in %s\r\n\r\n- The launcher says \"hello\" \u2014 politely.\r\n"
+                                    "- Saves are backed up before an update.\r\n" % tag),
     }
     return json.dumps(answer, indent=2, ensure_ascii=False).encode()
 

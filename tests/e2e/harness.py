@@ -323,11 +323,16 @@ class Launcher:
         s = min(w / 1280.0, h / 720.0)
         return int(round((w - 1280 * s) / 2 + x * s)), int(round((h - 720 * s) / 2 + y * s))
 
-    def click(self, x, y, delay=0.3):
+    def click(self, x, y, delay=0.3, button=1):
         px, py = self.to_pixels(x, y)
         xdotool("mousemove", "--window", self.wid, px, py, check=True)
-        xdotool("click", "--window", self.wid, 1, check=True)
+        xdotool("click", "--window", self.wid, button, check=True)
         time.sleep(delay)
+
+    def wheel(self, x, y, notches, delay=0.3):
+        """Turns the wheel over a point: down (towards the player) for notches > 0, up for < 0."""
+        for _ in range(abs(notches)):
+            self.click(x, y, delay=delay, button=5 if notches > 0 else 4)
 
     def screenshot(self, name, settle=0.5):
         time.sleep(settle)

@@ -20,7 +20,7 @@ FILES = STATE / "files"
 
 def set_answer(**control):
     """The next latest-release answers: tag, status, windows, route, digest, delay, raw, package,
-    silent; and the bad networks downloads go through: cut_after, cut_times, stall_after,
+    silent, body; and the bad networks downloads go through: cut_after, cut_times, stall_after,
     stall_seconds, stall_times, ignore_range, wrong_range, etag_change, validator. Each call
     starts the count of download answers the bad networks go by afresh."""
     STATE.mkdir(parents=True, exist_ok=True)

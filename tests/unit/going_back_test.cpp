@@ -265,16 +265,9 @@ class restore_saves : public going_back {
         write_file(root / L"save-backups\\2025-04-01_000000_before_v0.0.9_incomplete\\slot1.sav", "half");
         write_file(root / L"save-backups\\copied by hand\\slot1.sav", "mine");
         write_file(root / L"save-backups\\2025-05-01_000000_before_v1.0.0", "a file, not a folder");
-        g_cat_pos = (float)g_cat;
-        g_hwnd = create_main_window(GetModuleHandleW(nullptr));
-        ShowWindow(g_hwnd, SW_SHOW);
+        open_launcher_window();
     }
-    void TearDown() override
-    {
-        release_render_target();
-        if (IsWindow(g_hwnd)) DestroyWindow(g_hwnd);
-        g_hwnd = nullptr;
-    }
+    void TearDown() override { close_launcher_window(); }
     // The worker's end, taken by the main loop.
     static void let_the_worker_end()
     {

@@ -147,15 +147,9 @@ class update_offer : public ::testing::Test {
     {
         start_menu_in(dir.path());
         write_file(dir / L"version.txt", "0.0.7\n");
-        g_hwnd = create_main_window(GetModuleHandleW(nullptr));
-        ShowWindow(g_hwnd, SW_SHOW);
+        open_launcher_window();
     }
-    void TearDown() override
-    {
-        release_render_target();
-        if (IsWindow(g_hwnd)) DestroyWindow(g_hwnd);
-        g_hwnd = nullptr;
-    }
+    void TearDown() override { close_launcher_window(); }
     // A finished check that found v0.0.8 with these notes, taken by the main loop and drawn.
     static void offer(const std::wstring& notes)
     {

@@ -318,6 +318,20 @@ LPARAM target_point(Target what, int32_t row)
     return MAKELPARAM(-1, -1);
 }
 
+void open_launcher_window()
+{
+    g_cat_pos = (float)g_cat;
+    g_hwnd = create_main_window(GetModuleHandleW(nullptr));
+    ShowWindow(g_hwnd, SW_SHOW);
+}
+
+void close_launcher_window()
+{
+    release_render_target();
+    if (IsWindow(g_hwnd)) DestroyWindow(g_hwnd);
+    g_hwnd = nullptr;
+}
+
 void prepare_window_and_drawing()
 {
     create_factories();

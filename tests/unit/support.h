@@ -69,6 +69,10 @@ void start_menu_in(const std::wstring& root);
 // What the launcher's window and its drawing need once a program: the drawing factories and
 // the window class.
 void prepare_window_and_drawing();
+// The launcher's window made and shown (g_hwnd), for a test that draws, clicks or turns the
+// wheel; and closed again with its render target.
+void open_launcher_window();
+void close_launcher_window();
 // A point of the 1280 x 720 layout as the client pixels of the launcher's window, packed as a
 // mouse message's lParam: through the live target's DPI, the content scale and the letterbox.
 LPARAM client_point(float x, float y);
