@@ -10,6 +10,7 @@
 #include "shell/shell.h"
 #include <windows.h>
 #include <algorithm>
+#include <map>
 #include <cwchar>
 
 // the journal is written before step 0, 1, 3, 7, ... and then every 4096 steps: a flush costs
@@ -44,6 +45,13 @@ static std::wstring full(const std::wstring& rel) { return join_path(g_root, rel
 static bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 static std::wstring count_text(uint64_t n) { return std::to_wstring(n); }
+
+// A relative path as the file system compares it: without case.
+static std::wstring folded(std::wstring s)
+{
+    if (!s.empty()) CharUpperBuffW(&s[0], (DWORD)s.size());
+    return s;
+}
 
 // --- the journal on disk ---
 
@@ -151,7 +159,9 @@ static uint32_t do_step(const JournalStep& s)
 
 enum class Undo { nothing, done, failed };
 
-static Undo undo_step(const JournalStep& s, uint32_t& code)
+// known_done: the journal says the step was done (it lies before its done count); comes_back:
+// an earlier step moved its destination away, so undoing that one brings a file there again.
+static Undo undo_step(const JournalStep& s, bool known_done, bool comes_back, uint32_t& code)
 {
     std::wstring from = full(s.from);
     if (s.kind == StepKind::folder) {
@@ -160,7 +170,16 @@ static Undo undo_step(const JournalStep& s, uint32_t& code)
         return RemoveDirectoryW(from.c_str()) ? Undo::done : Undo::nothing;
     }
     std::wstring to = full(s.to);
-    if (exists(from) || !exists(to)) return Undo::nothing;  // never done, or gone from both places
+    if (!exists(to)) return Undo::nothing;  // never done, or gone from both places
+    if (exists(from)) {
+        // never done, and what is at its destination is another's; or undone already, by a walk
+        // back cut short, and what is at its destination came back with an earlier step
+        if (!known_done || comes_back) return Undo::nothing;
+        // done, and its place taken since: what was moved stays where it is, and so does the
+        // journal, so that no folder of the plan is removed with it
+        code = ERROR_ALREADY_EXISTS;
+        return Undo::failed;
+    }
     // a staging folder removed once the change was done is made again, to take its files back
     for (size_t at = s.from.find(L'\\'); at != std::wstring::npos; at = s.from.find(L'\\', at + 1))
         CreateDirectoryW(full(s.from.substr(0, at)).c_str(), nullptr);
@@ -221,9 +240,15 @@ bool undo_plan(Journal& j)
     uint32_t code = 0;
     // on a full disk this fails: the journal there still says forward, which a start undoes too
     save_journal(j, code);
+    // where each path is first moved from, by the plan's order
+    std::map<std::wstring, size_t> first_from;
+    for (size_t k = 0; k < j.steps.size(); k++)
+        if (j.steps[k].kind == StepKind::move) first_from.emplace(folded(j.steps[k].from), k);
     size_t undone = 0, left = 0;
     for (size_t i = (size_t)j.reach; i-- > 0;) {
-        switch (undo_step(j.steps[i], code)) {
+        auto earlier = first_from.find(folded(j.steps[i].to));
+        bool comes_back = earlier != first_from.end() && earlier->second < i;
+        switch (undo_step(j.steps[i], i < j.done, comes_back, code)) {
         case Undo::nothing:
             break;
         case Undo::done:

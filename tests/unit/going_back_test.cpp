@@ -174,6 +174,36 @@ TEST_F(going_back, a_refusal_before_the_first_rename_leaves_the_release_and_the_
     }
 }
 
+// The path a step of the change under way moves its source to, as its journal says; empty
+// when there is no such step.
+static std::wstring destination_of_step(size_t step)
+{
+    Journal j;
+    if (!load_journal(j) || step >= j.steps.size()) return L"";
+    return join_path(g_root, j.steps[step].to);
+}
+
+TEST_F(going_back, a_rename_refused_on_the_way_undoes_it_all_and_says_so)
+{
+    update_to_0_0_8();
+    // the aside of new-top.txt is taken once the next previous release is in place, as a file
+    // held open makes Windows refuse a rename
+    g_after_step = [](const std::wstring& path) {
+        if (path == release_path(kPreviousFolder) && dir_exists(path))
+            write_file(join_path(path, L"new-top.txt"), "in the way");
+    };
+    EXPECT_FALSE(go_back(exe, error));
+    g_after_step = nullptr;
+    EXPECT_EQ(error, L"1 files could not be replaced. Close the game and try again.");
+    EXPECT_EQ(release_files(root.path()), new_release);
+    EXPECT_TRUE(previous_release_kept());
+    EXPECT_EQ(read_file(root / L"previous-release\\version.txt"), "0.0.7");
+    EXPECT_FALSE(file_exists(exe + L".new"));
+    EXPECT_FALSE(file_exists(journal_path()));
+    EXPECT_FALSE(dir_exists(update_folder() + L"\\returning"));
+    EXPECT_EQ(files_under(root / L"gamedata"), saves);
+}
+
 TEST_F(going_back, the_item_shows_only_while_a_release_is_kept)
 {
     build_menu();
@@ -379,6 +409,25 @@ TEST_F(restore_saves, a_backup_gone_since_or_no_room_leaves_the_saves_as_they_ar
     EXPECT_NE(g_msg_text.find(L" to restore these saves."), std::wstring::npos) << narrow(g_msg_text);
     EXPECT_EQ(files_under(root / L"gamedata"), saves);
     EXPECT_TRUE(backups(L"*_before_restore*").empty());
+}
+
+TEST_F(restore_saves, a_refused_rename_of_the_saves_leaves_them_in_place_and_says_so)
+{
+    // the saves' folder cannot be moved aside (on Windows: a program holds a file in it); here
+    // its destination is taken the moment the journal says what it is
+    g_after_step = [](const std::wstring& path) {
+        std::wstring aside = destination_of_step(0);
+        if (path == journal_path() && !aside.empty()) CreateDirectoryW(aside.c_str(), nullptr);
+    };
+    std::wstring kept_as;
+    EXPECT_FALSE(restore_backup(L"2025-01-02_030405_before_v0.0.7", kept_as, error));
+    g_after_step = nullptr;
+    EXPECT_EQ(error, L"Your saves could not be restored, so they were left as they are. Close any program that has "
+                     L"them open, then try again.");
+    EXPECT_EQ(files_under(root / L"gamedata"), saves);
+    EXPECT_EQ(read_file(older + L"\\slot1.sav"), "from January");
+    EXPECT_FALSE(dir_exists(update_folder() + L"\\saves"));
+    EXPECT_FALSE(file_exists(journal_path()));
 }
 
 TEST_F(restore_saves, without_saves_a_backup_goes_in_and_nothing_is_set_aside)

@@ -578,6 +578,25 @@ TEST_F(update_apply, a_step_that_fails_undoes_the_plan_and_says_which_and_why)
     EXPECT_FALSE(file_exists(journal_path()));
 }
 
+TEST_F(update_apply, a_done_step_whose_place_was_taken_since_is_left_with_the_journal_and_its_folders)
+{
+    // a folder the plan moved into one it removes at its end, then its old name taken again:
+    // undoing must neither take the other for it nor remove the folder that holds it
+    write_file(root / L"kept\\a.txt", "kept a");
+    Journal j = test_plan({{StepKind::move, L"kept", L"staging"}});
+    j.remove = {L"staging"};
+    StepFailure f;
+    ASSERT_TRUE(run_plan(j, f));
+    write_file(root / L"kept\\other.txt", "made since");
+    EXPECT_FALSE(undo_plan(j));
+    for (int start = 0; start < 2; start++) {
+        EXPECT_EQ(read_file(root / L"staging\\a.txt"), "kept a") << "start " << start;
+        EXPECT_EQ(read_file(root / L"kept\\other.txt"), "made since");
+        EXPECT_TRUE(file_exists(journal_path())) << "left for a start";
+        EXPECT_EQ(settle_changes_at_start(exe), L"");
+    }
+}
+
 TEST_F(update_apply, an_unreadable_journal_is_set_aside_and_the_folder_left_as_it_is)
 {
     write_file(journal_path(), "DuskLauncher journal 1\nlabel=x\nstate=forward\n");  // cut short

@@ -132,10 +132,10 @@ TEST_F(window, a_drawn_menu_records_the_tabs_then_the_rows_it_draws)
 {
     at_rest(system, 0);
     const size_t rows = g_cats[system].items.size();
-    ASSERT_EQ(rows, 8u);
+    ASSERT_EQ(rows, 9u);
     // of the tabs left of System's at 330, only the next is inside the canvas: 170; the one
-    // at 10 would cross its left side. Of the rows, the sixth's at 644 would cross the hint
-    // line, and the two below it are not drawn either.
+    // at 10 would cross its left side. Of the rows, the sixth would cross the hint line, and the
+    // three below it are not drawn either.
     ASSERT_EQ(g_hits.size(), 2u + 5u);
     EXPECT_EQ(std::make_tuple(g_hits[0].cat, g_hits[0].item, g_hits[0].x0), std::make_tuple(system - 1, -1, 110.0f));
     EXPECT_EQ(std::make_tuple(g_hits[1].cat, g_hits[1].item, g_hits[1].x0), std::make_tuple(system, -1, 270.0f));
@@ -297,8 +297,8 @@ TEST_F(window, clicks_pick_a_tab_then_select_and_run_an_item)
     EXPECT_EQ(g_cat, system - 1);
     EXPECT_EQ(g_cats[system - 1].sel, 0);
 
-    at_rest(system, 0);
-    click(600, 386 + 62 * (about - 1) + 28);  // About's row: below the selected one, 62 a row from 386
+    at_rest(system, about - 2);
+    click(600, 386 + 62 + 28);  // About's row: two below the selected one, 62 a row from 386
     EXPECT_EQ(g_cats[system].sel, about);
     EXPECT_EQ(g_mode, Mode::Menu) << "the first click only selects";
     at_rest(system, about);
