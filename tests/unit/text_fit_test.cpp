@@ -16,6 +16,8 @@
 #include "update/apply.h"
 #include "update/resume.h"
 #include "update/update.h"
+#include "update/restore.h"
+#include "menu/backup_list.h"
 #include <dwrite_2.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -45,6 +47,7 @@ static const Box kBoxes[] = {
     {Shown::bar_label,     kRunBarLabelPlace},
     {Shown::install_hint,  kInstallHintPlace},
     {Shown::update_line,   kUpdateStatusPlace},
+    {Shown::notes_hint,    kNotesHintPlace},
 };
 // clang-format on
 
@@ -67,7 +70,11 @@ static std::wstring widest(const std::wstring& form)
                        {L"done", big},
                        {L"total", big},
                        {L"try", L"5"},
-                       {L"tries", L"5"}});
+                       {L"tries", L"5"},
+                       {L"installed", L"v10.10.10"},
+                       {L"when", L"2026-12-22  21:44:59"},
+                       {L"before", tr(Text::before_going_back_backup, {{L"version", L"v10.10.10"}})},
+                       {L"folder", L"2026-12-22_214459_before_restore_12"}});
 }
 
 class text_fit : public ::testing::Test {
@@ -156,6 +163,16 @@ TEST_F(text_fit, texts_made_of_pieces_fit_whole)
         p.downloading = true;
         check(package_detail(p), kRowDetailPlace, "browser row detail, still downloading");
         check(tr(Text::other_location_detail), kRowDetailPlace, "Other location's detail");
+        // a backup's row: its time, and what it was made before with its size
+        for (const wchar_t* name :
+             {L"2026-12-22_214459_before_v10.10.10_12", L"2026-12-22_214459_before_restore_v10.10.10",
+              L"2026-12-22_214459_before_restore", L"2026-12-22_214459_changed_during_update"}) {
+            SaveBackup b;
+            ASSERT_TRUE(read_backup_name(name, b));
+            b.bytes = (uint64_t)big;
+            check(backup_when_text(b), kRowTitlePlace, "backup row");
+            check(backup_detail(b), kRowDetailPlace, "backup row detail");
+        }
         check(step_line(99, 99, L"Building the game"), kStepPlace, "step line");
         check(failure_text(4, L"Timed out"), {{kDialogTextLeft, 0, kDialogTextRight, kLargestDialogText}, &f_body, 0},
               "failure text");
