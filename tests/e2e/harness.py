@@ -396,6 +396,19 @@ def ocr_area(png, x, y, w, h, scale=3):
     return r.stdout
 
 
+def wait_selected_row(launcher, label, timeout=60):
+    """Waits until the menu's list has slid the row named label into the selected place, just
+    below the category bar. The list eases a share of the way each frame, so on a loaded
+    machine it takes seconds; a click aimed by the layout before then lands on another row."""
+    x, y = launcher.to_pixels(370, 300)
+    right, bottom = launcher.to_pixels(1000, 346)
+
+    def there():
+        shot = launcher.screenshot("selected-row", settle=0.2)
+        return squeezed(label) in squeezed(ocr_area(shot, x, y, right - x, bottom - y))
+    wait_for(there, timeout=timeout, step=0.2, what="%s slid into the selected place" % label)
+
+
 class Pad:
     """The controller, played by the project's stand-in XInput library put beside a release's
     launcher (tools/xinput_standin.cpp): start the launcher with env=Pad.ENV, then press."""

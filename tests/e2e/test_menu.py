@@ -10,7 +10,7 @@ import zipfile
 from pathlib import Path
 
 from harness import (BUILD, ENV, TOOLS, Launcher, bright_share, close_launcher, geometry, make_release, ocr_area,
-                     ocr_squeezed, pixel, run_windows, screen_says, squeezed, wait_for)
+                     ocr_squeezed, pixel, run_windows, screen_says, squeezed, wait_for, wait_selected_row)
 
 # Logical layout points (the window is 1280 x 720 at 100 %, so they are pixels too).
 HIGHLIGHT = (1040, 340)   # inside the selected row's highlight, right of its texts
@@ -89,8 +89,11 @@ class Menu(unittest.TestCase):
     def test_a_tab_click_then_two_clicks_on_a_row_open_about(self):
         # the System tab, right of Installation; the row boxes are System's once a frame has drawn it
         self.launcher.click(490, 200, delay=1.5)
-        self.launcher.click(600, 600, delay=1.5)  # the fifth row, Support the project: selects it
+        wait_selected_row(self.launcher, "Game folder")
+        self.launcher.click(600, 600)  # the fifth row, Support the project: selects it
+        wait_selected_row(self.launcher, "Support the project")
         self.launcher.click(600, 412)  # About's, the row below the selected one at the top: selects it
+        wait_selected_row(self.launcher, "About")
         shot = self.launcher.screenshot("menu_about_selected", settle=1.0)
         self.assertIn(squeezed("Duskmarrow Cellforge v0.0.7. Windows only."), ocr_squeezed(shot))
         self.launcher.click(600, 340)   # the selected row, now at the top: runs it
@@ -115,8 +118,11 @@ class Menu(unittest.TestCase):
         lit, beside = pixel(shot, *self.launcher.to_pixels(*HIGHLIGHT)), pixel(shot, *self.launcher.to_pixels(*BESIDE))
         self.assertGreater(brightness(lit), brightness(beside) + 15, "the highlight moved with the scaled canvas")
         self.launcher.click(490, 200, delay=1.0)  # the System tab, through the scale and the letterbox
-        self.launcher.click(600, 600, delay=1.5)  # the fifth row; the list slides it up to the top
-        self.launcher.click(600, 412, delay=1.5)  # About's, the row below it, the same way
+        wait_selected_row(self.launcher, "Game folder")
+        self.launcher.click(600, 600)             # the fifth row; the list slides it up to the top
+        wait_selected_row(self.launcher, "Support the project")
+        self.launcher.click(600, 412)             # About's, the row below it, the same way
+        wait_selected_row(self.launcher, "About")
         self.launcher.click(600, 340)             # runs it
         shot = self.launcher.screenshot("menu_wide_message", settle=1.0)
         self.assertIn("About", ocr_squeezed(shot))
