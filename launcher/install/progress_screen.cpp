@@ -87,7 +87,7 @@ void draw_install_panel()
     int i = 0;
     for (const std::wstring& line : g_inst.log) {
         if (i == 5) break;
-        draw_text(kLogLinePlace, log_row(line), white(0.45f), 0, 19.0f * i);
+        draw_text(kLogLinePlace, log_row(line), kLogLine, 0, 19.0f * i);
         ++i;
     }
     draw_text(kInstallHintPlace, tr(Text::install_hint), white(0.55f));

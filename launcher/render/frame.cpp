@@ -101,7 +101,7 @@ static void draw_background(float t)
 static void draw_header()
 {
     draw_text(kTitlePlace, L"Duskmarrow", white(0.75f));
-    draw_text(kVersionPlace, L"Cellforge " + version_text(), white(0.45f));
+    draw_text(kVersionPlace, L"Cellforge " + version_text(), kVersionLine);
     SYSTEMTIME now;
     GetLocalTime(&now);
     f_small->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_TRAILING);
@@ -149,7 +149,7 @@ static void draw_item_list(float t)
         float top = selected ? y - kSelectedRowAbove : y, bottom = selected ? y + kSelectedRowBelow : y + kRowHeight;
         float fade = row_fade(top, bottom);
         if (fade <= 0) continue;
-        float alpha = (selected ? 1.0f : d >= 0 ? 0.6f : 0.35f) * fade;
+        float alpha = (selected ? 1.0f : d >= 0 ? kRowBelowAlpha : kRowAboveBarAlpha) * fade;
         if (selected) fill_round(278, top, 1080, bottom, 10, white((0.07f + 0.03f * std::sin(2.2f * t)) * fade));
         draw_icon(item.icon, f_icon_item, 296, y, 360, y + 52, white(alpha));
         if (selected) {

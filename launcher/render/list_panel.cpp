@@ -17,8 +17,8 @@ ListPanel list_panel_of(const PanelList& list)
 static void draw_row(const PanelRow& r, float y, float row_h, bool lit, int32_t index)
 {
     float y0 = y - kRowLitAbove, y1 = y + row_h - kRowLitBelow;
-    if (lit) fill_round(kRowLeft, y0, kRowRight, y1, 8, kBarTrack);
-    float title = r.dimmed ? 0.4f : lit ? 1.0f : 0.7f, detail = r.dimmed ? 0.35f : lit ? 0.75f : 0.5f;
+    if (lit) fill_round(kRowLeft, y0, kRowRight, y1, 8, kRowHighlight);
+    float title = r.dimmed ? 0.4f : lit ? 1.0f : 0.7f, detail = r.dimmed ? 0.35f : lit ? kLitDetail.a : 0.5f;
     if (r.detail.empty()) {
         draw_text(kRowTextPlace, r.title, white(title), 0, y);
     } else {

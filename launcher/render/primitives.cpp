@@ -111,9 +111,10 @@ void dim(float alpha) { fill_rect(-2000, -2000, 4000, 4000, black(alpha)); }
 
 void draw_button(const Rect& box, const TextPlace& label, const std::wstring& text, Target what)
 {
-    if (g_pointer.in && holds(box, g_pointer.x, g_pointer.y)) fill_round(box.x0, box.y0, box.x1, box.y1, 8, kBarTrack);
+    bool lit = g_pointer.in && holds(box, g_pointer.x, g_pointer.y);
+    if (lit) fill_round(box.x0, box.y0, box.x1, box.y1, 8, kRowHighlight);
     stroke_round(box.x0, box.y0, box.x1, box.y1, 8, 1.0f, kPanelBorder);
-    draw_text(label, text, kDialogHint, box.x0, box.y0);
+    draw_text(label, text, lit ? white(1) : kDialogHint, box.x0, box.y0);
     add_target(box.x0, box.y0, box.x1, box.y1, what);
 }
 

@@ -52,6 +52,14 @@ constexpr D2D1_COLOR_F kBarFill = {1.0f, 0.78f, 0.86f, 0.95f};
 constexpr D2D1_COLOR_F kPanelText = {1.0f, 1.0f, 1.0f, 0.9f};
 constexpr D2D1_COLOR_F kPanelSecondary = {1.0f, 1.0f, 1.0f, 0.7f};
 constexpr D2D1_COLOR_F kScrollThumb = {1.0f, 1.0f, 1.0f, 0.45f};  // on a kBarTrack track
+// Body text reads at 4.5:1 at the least against what is behind it, a focus mark at 3:1 against
+// its panel (WCAG 2): the fainter alphas below are the least that reach them.
+constexpr D2D1_COLOR_F kVersionLine = white(0.5f);    // under the title, on the gradient's top
+constexpr float kRowAboveBarAlpha = 0.5f;             // the rows above the category bar
+constexpr float kRowBelowAlpha = 0.6f;                // the rows below the selected one
+constexpr D2D1_COLOR_F kLogLine = white(0.5f);        // the installer's lines, 13 units high
+constexpr D2D1_COLOR_F kRowHighlight = white(0.36f);  // a lit row of a list, the button under the mouse
+constexpr D2D1_COLOR_F kLitDetail = white(0.85f);     // a lit row's detail line, on kRowHighlight
 constexpr D2D1_COLOR_F ribbon_fill(int i) { return {1.0f, 0.72f, 0.80f, 0.045f + 0.02f * i}; }
 constexpr D2D1_COLOR_F ribbon_crest(int i) { return {1.0f, 0.80f, 0.86f, 0.28f - 0.06f * i}; }
 

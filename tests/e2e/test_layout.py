@@ -30,7 +30,7 @@ PREFIX = Path(ENV["WINEPREFIX"])
 
 # Text is drawn in white, the ribbons in pink: in a pixel's weakest channel (its green) text
 # of the list's alpha is at 0.6 and more, where crossing ribbon crests stay under 0.47. In the
-# header, where no ribbon runs, even the faintest text (the row above the bar, 0.38) shows.
+# header, where no ribbon runs, even the faintest text (the row above the bar, about 0.5) shows.
 TEXT_LEVEL = 0.5
 HEADER_LEVEL = 0.25
 
