@@ -5,6 +5,7 @@
 #include "menu/model.h"
 #include "menu/navigation.h"
 #include "shell/com.h"
+#include "shell/idle.h"
 #include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/texts.h"
@@ -88,6 +89,8 @@ static void draw_ribbon(int i, float t)
 static void draw_background(float t)
 {
     use_background_space();
+    // the ribbons are a function of the clock alone
+    if (add_to_digest({5, g_w, g_h, t})) return;
     // a unit past every edge, so no edge pixel is left part-covered: nothing is cleared
     // under the background (see draw_frame)
     D2D1_RECT_F all = D2D1::RectF(-1, -1, 1281, 721);
@@ -109,10 +112,12 @@ static void draw_header()
     f_small->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
 }
 
+// With the system's animations off the bar and the list jump to their places.
 static void advance_animations()
 {
-    g_cat_pos = ease_toward(g_cat_pos, (float)g_cat, 0.2f);
-    for (Category& c : g_cats) c.sel_pos = ease_toward(c.sel_pos, (float)c.sel, 0.22f);
+    bool slide = g_idle.show_animations;
+    g_cat_pos = ease_toward(g_cat_pos, (float)g_cat, slide ? 0.2f : 1.0f);
+    for (Category& c : g_cats) c.sel_pos = ease_toward(c.sel_pos, (float)c.sel, slide ? 0.22f : 1.0f);
 }
 
 // --- the menu ---
@@ -225,21 +230,40 @@ static void draw_body(float t)
     }
 }
 
-void draw_frame()
+// Everything a frame draws, from the layout on; a digest pass goes through the same.
+static void compose_frame(float t)
 {
-    if (!g_rt) create_render_target();
-    if (!g_rt || !g_brush || !g_bg) return;
-    float t = (GetTickCount() - g_t0) / 1000.0f;
-
-    g_rt->BeginDraw();
     update_layout();
     // no clear: the opaque background covers every pixel, and under a software rasteriser
     // a clear costs as much as the background itself
     draw_background(t);
     use_content_space();
-    advance_animations();
     draw_header();
     draw_body(t);
+}
+
+uint64_t frame_digest()
+{
+    if (!g_rt) return 0;
+    g_digest = {true, kDigestBasis};
+    compose_frame(animation_seconds());
+    g_digest.only = false;
+    return g_digest.hash;
+}
+
+void draw_frame()
+{
+    if (!g_rt) create_render_target();
+    if (!g_rt || !g_brush || !g_bg) return;
+    float t = animation_seconds_for_frame();
+    advance_animations();
+
+    g_rt->BeginDraw();
+    g_digest = {false, kDigestBasis};
+    compose_frame(t);
+    g_drawn_digest = g_digest.hash;
+    g_idle.repaint = false;
+    g_idle.frames++;
     HRESULT drawn = g_rt->EndDraw();
     if (drawn == (HRESULT)D2DERR_RECREATE_TARGET) {
         log_hresult(L"the drawing device was lost; the render target is made again", drawn);

@@ -13,18 +13,42 @@ static ID2D1SolidColorBrush* brush(D2D1_COLOR_F c)
     return g_brush;
 }
 
+// --- the frame's digest ---
+
+static void add_bytes(const void* data, size_t size)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; i++) g_digest.hash = (g_digest.hash ^ p[i]) * 0x100000001b3ull;
+}
+
+bool add_to_digest(std::initializer_list<float> numbers, const std::wstring* text, const void* format)
+{
+    // the count first, so that primitives of different kinds cannot run into each other
+    size_t n = numbers.size();
+    add_bytes(&n, sizeof n);
+    for (float v : numbers) add_bytes(&v, sizeof v);
+    if (text) add_bytes(text->data(), text->size() * sizeof(wchar_t));
+    if (format) add_bytes(&format, sizeof format);
+    return g_digest.only;
+}
+
+// --- primitives ---
+
 void fill_rect(float x0, float y0, float x1, float y1, D2D1_COLOR_F c)
 {
+    if (add_to_digest({1, x0, y0, x1, y1, c.r, c.g, c.b, c.a})) return;
     g_rt->FillRectangle(D2D1::RectF(x0, y0, x1, y1), brush(c));
 }
 
 void fill_round(float x0, float y0, float x1, float y1, float radius, D2D1_COLOR_F c)
 {
+    if (add_to_digest({2, x0, y0, x1, y1, radius, c.r, c.g, c.b, c.a})) return;
     g_rt->FillRoundedRectangle(D2D1::RoundedRect(D2D1::RectF(x0, y0, x1, y1), radius, radius), brush(c));
 }
 
 void stroke_round(float x0, float y0, float x1, float y1, float radius, float width, D2D1_COLOR_F c)
 {
+    if (add_to_digest({3, x0, y0, x1, y1, radius, width, c.r, c.g, c.b, c.a})) return;
     g_rt->DrawRoundedRectangle(D2D1::RoundedRect(D2D1::RectF(x0, y0, x1, y1), radius, radius), brush(c), width);
 }
 
@@ -32,6 +56,9 @@ void draw_text(const std::wstring& text, IDWriteTextFormat* format, float x0, fl
                D2D1_COLOR_F c)
 {
     if (!format || text.empty()) return;
+    // the alignment too: the clock switches f_small to trailing
+    float align = (float)format->GetTextAlignment();
+    if (add_to_digest({4, x0, y0, x1, y1, c.r, c.g, c.b, c.a, align}, &text, format)) return;
     if (text.size() == 1 && draw_icon_shape(text[0], format, x0, y0, x1, y1, c)) return;
     IDWriteTextLayout* layout = kept_layout(text, format, x1 - x0, y1 - y0);
     if (!layout) return;

@@ -8,6 +8,7 @@
 #include <dwrite.h>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,23 @@ float ribbon_top(int i, float x, float t);
 float ribbon_bottom(int i, float x, float t);
 // "DD/MM  HH:MM" of a local time
 std::wstring clock_text(const SYSTEMTIME& now);
+
+// --- what a frame shows, as a digest (render/primitives.cpp, render/frame.cpp) ---
+// Every primitive adds what it draws (its kind, place, colour, text) to the frame's digest. A
+// digest pass composes the frame as it would be drawn but draws nothing: a resting menu draws
+// only when the digest of what it would show differs from the last frame's.
+struct FrameDigest {
+    bool only;      // a digest pass: the primitives draw nothing
+    uint64_t hash;  // FNV-1a over what was added
+};
+constexpr uint64_t kDigestBasis = 0xcbf29ce484222325ull;  // FNV-1a's offset basis
+extern FrameDigest g_digest;
+extern uint64_t g_drawn_digest;  // the digest of the last frame drawn
+// Adds a primitive to the digest; true in a digest pass, where the caller then draws nothing.
+bool add_to_digest(std::initializer_list<float> numbers, const std::wstring* text = nullptr,
+                   const void* format = nullptr);
+// The digest of the frame the current state would draw (0 without a render target).
+uint64_t frame_digest();
 
 // primitives over the one recoloured brush, in the current transform
 void fill_rect(float x0, float y0, float x1, float y1, D2D1_COLOR_F c);

@@ -5,6 +5,7 @@
 #include "menu/model.h"
 #include "menu/navigation.h"
 #include "shell/foreground.h"
+#include "shell/idle.h"
 #include "shell/log.h"
 #include "shell/shell.h"
 
@@ -63,7 +64,8 @@ uint16_t read_pad_presses()
     static uint32_t repeat_at = 0;
     if (!g_xget) return 0;
     XINPUT_STATE state = {};
-    if (g_xget(0, &state) != ERROR_SUCCESS) {
+    g_pad_connected = g_xget(0, &state) == ERROR_SUCCESS;
+    if (!g_pad_connected) {
         prev = 0;  // no controller: whatever is plugged in later starts from nothing held
         return 0;
     }
@@ -87,5 +89,10 @@ void poll_pad()
 {
     uint16_t pressed = read_pad_presses();
     // the game or another program has the focus: keep track, act on nothing
-    if (pad_may_act(pressed != 0)) act_on_pad(pressed);
+    if (pad_may_act(pressed != 0)) {
+        // a press or a repeat wakes a slow or resting menu; a stick's jitter below the
+        // threshold does not
+        if (pressed) note_input();
+        act_on_pad(pressed);
+    }
 }

@@ -12,6 +12,9 @@ typedef DWORD(WINAPI* PadClockFn)();
 // and the millisecond clock the direction repeat runs on (GetTickCount).
 extern XInputGetStateFn g_xget;
 extern PadClockFn g_pad_clock;
+// Whether the last read found a controller: a resting menu then still reads it every refresh
+// interval, so that a press wakes it within a frame.
+extern bool g_pad_connected;
 
 constexpr uint16_t kPadUp = XINPUT_GAMEPAD_DPAD_UP;
 constexpr uint16_t kPadDown = XINPUT_GAMEPAD_DPAD_DOWN;

@@ -4,6 +4,7 @@
 #include "shell/shell.h"
 #include "shell/foreground.h"
 #include "shell/gamepad.h"
+#include "shell/idle.h"
 #include "shell/log.h"
 #include "shell/pacing.h"
 #include "shell/support_file.h"
@@ -31,7 +32,6 @@ std::wstring g_root;                                               // the releas
 std::wstring g_ini;                                                // its launcher.ini
 Mode g_mode = Mode::Menu;                                          // the screen that is up
 HWND g_hwnd = nullptr;                                             // the launcher's one window
-uint32_t g_t0 = 0;                                                 // GetTickCount at start, the clock of the animations
 HANDLE g_single = nullptr;                                         // the single-instance mutex, held while running
 bool g_started_for_settings = false;                               // started with --settings over a running game
 bool g_update_then_restart = false;                                // an update is applied, restart once the installer ends
@@ -41,11 +41,13 @@ XInputGetStateFn g_xget = nullptr;                                 // XInputGetS
 PadClockFn g_pad_clock = GetTickCount;                             // the clock of the controller's direction repeat
 SetForegroundFn g_set_foreground = SetForegroundWindow;            // asks Windows for the foreground after the game
 bool g_foreground_refused = false;                                 // Windows kept another window in front then
-FrameClock g_frame_clock = {qpc_now_us, timer_sleep_us, display_refresh_hz};  // what the frames are paced by
+FrameClock g_frame_clock = {qpc_now_us, timer_sleep_us, display_refresh_hz, timer_or_message_wait_us};  // what the frames are paced by
 HANDLE g_frame_timer = nullptr;                                    // the high-resolution timer the pacing sleeps on
 int64_t g_pass_began = 0;                                          // g_frame_clock's time when this frame pass began
 SupportJob g_support;                                              // the support file's worker and its result
 std::vector<std::wstring> (*g_support_folders)() = known_support_folders;  // where a support file may go
+IdleState g_idle;                                                  // the menu's pace, its animation clock and its last input
+bool g_pad_connected = false;                                      // the last controller read found one
 
 // --- installation ---
 InstallRecord g_inst;                                              // the installer's progress, filled by its reader
@@ -121,6 +123,8 @@ float g_scale = 1.0f;                                              // the conten
 std::vector<KeptLayout> g_layouts;                                 // laid-out texts kept between frames
 uint64_t g_layout_uses = 0;                                        // the count of layout uses, their age
 std::vector<KeptCut> g_cuts;                                       // texts cut to their places, kept the same way
+FrameDigest g_digest = {false, kDigestBasis};                      // what the frame being composed draws, hashed
+uint64_t g_drawn_digest = 0;                                       // the same of the last frame drawn
 std::vector<ShapeGeometry> g_icon_shapes;                          // our icon shapes for codes the font cannot draw
 ID2D1StrokeStyle* g_icon_stroke = nullptr;                         // the round-ended stroke they are drawn with
 // clang-format on

@@ -2,6 +2,7 @@
 // prepares drawing, the controller and the window, and runs the main loop.
 #include "shell/shell.h"
 #include "shell/gamepad.h"
+#include "shell/idle.h"
 #include "shell/log.h"
 #include "game/game.h"
 #include "menu/catalogue.h"
@@ -79,7 +80,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
         ShowWindow(g_hwnd, show);
     }
 
-    g_t0 = GetTickCount();
+    g_idle.bounds = idle_bounds_from_environment();
+    read_animation_setting();
+    note_input();  // the start: the full rate for the first seconds
     run_main_loop();
     shut_down();
     return 0;

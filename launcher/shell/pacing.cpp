@@ -30,9 +30,9 @@ int64_t qpc_now_us()
     return now.QuadPart / f * 1000000 + now.QuadPart % f * 1000000 / f;
 }
 
-void timer_sleep_us(int64_t us)
+// The timer set to go off us from now; false where there is none.
+static bool set_frame_timer(int64_t us)
 {
-    if (us <= 0) return;
     if (!g_frame_timer) {
         // a plain waitable timer is only as fine as the system tick (about 15.6 ms)
         g_frame_timer =
@@ -41,11 +41,28 @@ void timer_sleep_us(int64_t us)
     }
     LARGE_INTEGER due;
     due.QuadPart = -us * 10;  // relative, in 100 ns units
-    if (g_frame_timer && SetWaitableTimer(g_frame_timer, &due, 0, nullptr, nullptr, FALSE)) {
+    return g_frame_timer && SetWaitableTimer(g_frame_timer, &due, 0, nullptr, nullptr, FALSE);
+}
+
+void timer_sleep_us(int64_t us)
+{
+    if (us <= 0) return;
+    if (set_frame_timer(us)) {
         WaitForSingleObject(g_frame_timer, INFINITE);
         return;
     }
     Sleep((DWORD)((us + 999) / 1000));
+}
+
+void timer_or_message_wait_us(int64_t us)
+{
+    if (us <= 0) return;
+    // MWMO_INPUTAVAILABLE: a message already queued ends the wait too, not only a new one
+    if (set_frame_timer(us)) {
+        MsgWaitForMultipleObjectsEx(1, &g_frame_timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        return;
+    }
+    MsgWaitForMultipleObjectsEx(0, nullptr, (DWORD)((us + 999) / 1000), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 void release_frame_timer()

@@ -11,6 +11,7 @@ struct FrameClock {
     int64_t (*now_us)();           // a monotonic clock, in microseconds
     void (*sleep_us)(int64_t us);  // a wait of this long on a high-resolution timer
     double (*refresh_hz)();        // the display's refresh rate now; 0 or 1 when not known
+    void (*wait_us)(int64_t us);   // a wait of at most this long that a message for the thread ends
 };
 extern FrameClock g_frame_clock;
 
@@ -31,6 +32,9 @@ void release_frame_timer();
 // use as a high-resolution waitable timer where the system has them.
 int64_t qpc_now_us();
 void timer_sleep_us(int64_t us);
+// The wait between frames of a slow or resting menu: on the same timer and on the thread's
+// message queue at once (MsgWaitForMultipleObjectsEx), so input ends it.
+void timer_or_message_wait_us(int64_t us);
 extern HANDLE g_frame_timer;
 extern int64_t g_pass_began;  // g_frame_clock's time at begin_frame_pass
 // The refresh rate of the monitor the window is on, from its current display mode.

@@ -32,7 +32,6 @@ extern std::wstring g_root;
 extern std::wstring g_ini;
 extern bool g_started_for_settings;
 extern HWND g_hwnd;
-extern uint32_t g_t0;
 extern bool g_update_then_restart;
 
 // --- paths (shell/paths.cpp; the release folder's names in shell/layout.h) ---

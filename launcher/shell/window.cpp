@@ -13,6 +13,7 @@
 #include "menu/mouse.h"
 #include "menu/navigation.h"
 #include "render/render.h"
+#include "shell/idle.h"
 #include "texts/texts.h"
 #include "update/update.h"
 #include "update/download.h"
@@ -123,6 +124,7 @@ void mouse_moved_to(int x, int y)
     LPARAM at = MAKELPARAM(x, y);
     if (at == last && g_pointer.in) return;
     last = at;
+    note_input();
     if (!g_pointer.in) {
         TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, g_hwnd, 0};
         TrackMouseEvent(&track);
@@ -162,12 +164,22 @@ void ask_before_closing()
 
 LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
+    if (counts_as_input(msg)) note_input();
     switch (msg) {
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
     case WM_SIZE:
         resize_render_target(LOWORD(lp), HIWORD(lp));
+        g_idle.repaint = true;
+        return 0;
+    case WM_PAINT:
+        // the loop's frames paint the window; one that rests draws the next at once
+        ValidateRect(hwnd, nullptr);
+        g_idle.repaint = true;
+        return 0;
+    case WM_SETTINGCHANGE:
+        read_animation_setting();
         return 0;
     case WM_GETMINMAXINFO:
         set_least_size(hwnd, *reinterpret_cast<MINMAXINFO*>(lp));

@@ -1,8 +1,9 @@
 // The pacing floor: how long a frame pass sleeps after its present, by the pass's length and
 // the display's refresh rate, and the loop's two ends of a frame driven through a clock of
-// the test's own.
+// the test's own; the real timer, and the wait between slow frames that a message ends.
 #include "shell/pacing.h"
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 TEST(pacing_floor, a_fast_frame_sleeps_out_its_interval_and_a_slow_one_not_at_all)
@@ -51,7 +52,7 @@ static double fake_hz() { return g_hz; }
 TEST(pacing_floor, the_loop_sleeps_after_a_pass_by_the_clock_from_the_pass_start_to_after_its_present)
 {
     FrameClock real = g_frame_clock;
-    g_frame_clock = {fake_now, fake_sleep, fake_hz};
+    g_frame_clock = {fake_now, fake_sleep, fake_hz, fake_sleep};
     const struct {
         double hz;
         int64_t pass_us;
@@ -89,5 +90,35 @@ TEST(pacing_floor, the_real_timer_sleeps_about_as_long_as_asked)
     g_frame_clock.sleep_us(5000);
     EXPECT_GE(g_frame_clock.now_us() - start, 4900);
     EXPECT_GE(g_frame_clock.refresh_hz(), 0);
+    release_frame_timer();
+}
+
+TEST(pacing_floor, the_wait_between_slow_frames_ends_at_a_message_and_else_at_its_time)
+{
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);  // the thread's message queue
+    DWORD self = GetCurrentThreadId();
+    // bounds far from the waits' own, so a loaded machine cannot blur them
+    const int64_t long_wait = 60000000, ended_early = 30000000;
+
+    PostThreadMessageW(self, WM_APP + 5, 0, 0);
+    int64_t start = g_frame_clock.now_us();
+    g_frame_clock.wait_us(long_wait);
+    EXPECT_LT(g_frame_clock.now_us() - start, ended_early) << "a message already queued ends it";
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {}
+
+    std::thread poster([self] {
+        Sleep(100);
+        PostThreadMessageW(self, WM_APP + 6, 0, 0);
+    });
+    start = g_frame_clock.now_us();
+    g_frame_clock.wait_us(long_wait);
+    EXPECT_LT(g_frame_clock.now_us() - start, ended_early) << "a message that comes during it ends it";
+    poster.join();
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {}
+
+    start = g_frame_clock.now_us();
+    g_frame_clock.wait_us(20000);
+    EXPECT_GE(g_frame_clock.now_us() - start, 19900) << "with no message it waits its time out";
     release_frame_timer();
 }

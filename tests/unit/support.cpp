@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "shell/foreground.h"
 #include "shell/gamepad.h"
+#include "shell/idle.h"
 #include "shell/shell.h"
 #include "shell/support_file.h"
 #include "texts/texts.h"
@@ -290,6 +291,8 @@ void reset_launcher_state()
         std::lock_guard<std::mutex> lock(g_support.mutex);
         g_support.finished = false;
     }
+    g_idle = IdleState();
+    g_pad_connected = false;
 }
 
 void start_menu_in(const std::wstring& root)
