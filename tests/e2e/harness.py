@@ -164,10 +164,21 @@ def squeezed(words):
     return "".join(words.split())
 
 
+# A lit row or button is the panel under white at 0.36 (#686063): a light box that tesseract
+# takes for a picture and drops with the text on it. Before reading, the white is taken off
+# again inside such boxes (c' = (c - 0.36) / 0.64, what -level 36% does), so what is on them
+# reads as on the panel. A box is an area of that colour wider than a glyph's stroke (an edge
+# of a glyph passes through the colour too), closed over the text it holds.
+LIT = "#686063"
+
+
 def ocr_squeezed(png):
     """What tesseract reads on the picture inverted to dark text on light, without white space."""
     inverted = png.with_name(png.stem + "-inverted.png")
-    subprocess.run(["convert", str(png), "-negate", str(inverted)], check=True)
+    subprocess.run(["convert", str(png), "(", "+clone", "-level", "36%,100%", ")",
+                    "(", "-clone", "0", "-fuzz", "5%", "-fill", "black", "+opaque", LIT, "-fill", "white", "-opaque",
+                    LIT, "-morphology", "Open", "Square:3", "-morphology", "Close", "Disk:12", ")",
+                    "-composite", "-negate", str(inverted)], check=True)
     return squeezed(ocr(inverted))
 
 
