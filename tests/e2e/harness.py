@@ -172,19 +172,25 @@ def squeezed(words):
 LIT = "#686063"
 
 
-def ocr_squeezed(png):
-    """What tesseract reads on the picture inverted to dark text on light, without white space."""
-    inverted = png.with_name(png.stem + "-inverted.png")
+def unlit(png, suffix, *after):
+    """The picture with the white taken off inside lit boxes, then the convert options in after,
+    as a file beside it named with suffix."""
+    out = png.with_name(png.stem + suffix + ".png")
     subprocess.run(["convert", str(png), "(", "+clone", "-level", "36%,100%", ")",
                     "(", "-clone", "0", "-fuzz", "5%", "-fill", "black", "+opaque", LIT, "-fill", "white", "-opaque",
                     LIT, "-morphology", "Open", "Square:3", "-morphology", "Close", "Disk:12", ")",
-                    "-composite", "-negate", str(inverted)], check=True)
-    return squeezed(ocr(inverted))
+                    "-composite", *after, str(out)], check=True)
+    return out
+
+
+def ocr_squeezed(png):
+    """What tesseract reads on the picture inverted to dark text on light, without white space."""
+    return squeezed(ocr(unlit(png, "-inverted", "-negate")))
 
 
 def read_screen(launcher, name, settle=1.0):
     """The launcher's screen as tesseract reads it, its words one blank apart."""
-    return " ".join(ocr(launcher.screenshot(name, settle=settle)).split())
+    return " ".join(ocr(unlit(launcher.screenshot(name, settle=settle), "-unlit")).split())
 
 
 def screen_says(launcher, name, *texts, settle=1.0):
