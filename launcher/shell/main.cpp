@@ -71,7 +71,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
         // no display to show it on (or no resources left): a launcher nobody can see or close
         // must not go on running, holding the single-instance mutex
         shut_down();
-        return 1;
+        end_process(1);
     }
     if (settings) {
         g_started_for_settings = true;
@@ -85,5 +85,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
     note_input();  // the start: the full rate for the first seconds
     run_main_loop();
     shut_down();
-    return 0;
+    end_process(0);
 }

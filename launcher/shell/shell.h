@@ -77,7 +77,11 @@ void remove_old_executable(const std::wstring& exe, bool after_update);
 void restart_after_update();
 // The same with the executable to start.
 void restart_after_update(const std::wstring& exe);
+// Ends the installer, stops the package search, lets a support file finish for a while,
+// releases the drawing, the mutex and COM, and closes the log.
 void shut_down();
+// Ends the launcher once shut_down has run, whatever its workers are doing.
+[[noreturn]] void end_process(UINT code);
 
 // --- main loop (shell/loop.cpp) ---
 // One pass: pump, polls, then pad and frame while the window shows. False once WM_QUIT came.

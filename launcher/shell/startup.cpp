@@ -140,6 +140,13 @@ void shut_down()
     log_line(L"closed");
     stop_log();
     CoUninitialize();
-    // the worker would go on over globals being destroyed
-    if (!support_done) TerminateProcess(GetCurrentProcess(), 0);
+}
+
+void end_process(UINT code)
+{
+    // Detached workers may still run: the update's and the check's threads, the game's
+    // watcher, a support file past its wait, a search waiting on a drive. ExitProcess ends
+    // every other thread before anything of the process is torn down; returning from
+    // wWinMain would destroy the globals they lock under them.
+    ExitProcess(code);
 }
