@@ -155,7 +155,8 @@ void ask_stop_and_quit()
 void ask_before_closing()
 {
     if (g_mode == Mode::Installing) ask_stop_and_quit();
-    // the copy cannot be stopped halfway: quitting leaves whatever it has not yet replaced
+    // the renames are not stopped halfway: a quit cuts them as a kill would, and the next
+    // start finishes or undoes them from the journal
     else if (update_applying())
         confirm(tr(Text::quit_update_title), tr(Text::quit_update_text), [] { DestroyWindow(g_hwnd); });
     else if (download_can_be_stopped()) ask_stop_update(true);

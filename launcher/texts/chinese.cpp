@@ -149,7 +149,7 @@ static const Translation kTexts[] = {
     {Text::stop_update_title,            L"停止更新？"},
     {Text::stop_update_text,             L"尚未做任何更改。已下载的部分会保留，下次更新会从那里继续。"},
     {Text::quit_update_title,            L"在更新过程中退出？"},
-    {Text::quit_update_text,             L"正在应用更新。现在退出会使此版本只更新一半，下次更新时会修复。"},
+    {Text::quit_update_text,             L"正在应用更新。如果现在退出，启动器会在下次启动时完成或撤销这次更新，你的存档会保留。"},
     {Text::no_update_title,              L"没有更新"},
     {Text::latest_version_text,          L"你已是最新版本（{version}）。"},
     {Text::no_windows_package_yet,       L"版本 {tag} 已发布，但还没有 Windows 版游戏包。"},

@@ -165,7 +165,7 @@ ENTRY(please_wait,                 Shown::panel_hint,                          L
 ENTRY(stop_update_title,           Shown::title,                               L"Stop the update?")
 ENTRY(stop_update_text,            Shown::body,                                L"Nothing has changed yet. The part already downloaded is kept, and the next update goes on from there.")
 ENTRY(quit_update_title,           Shown::title,                               L"Quit during the update?")
-ENTRY(quit_update_text,            Shown::body,                                L"The update is being applied. Quitting now leaves the release half-updated; the next update repairs it.")
+ENTRY(quit_update_text,            Shown::body,                                L"The update is being applied. If you quit now, the launcher finishes or undoes it the next time it starts, and your saves are kept.")
 ENTRY(no_update_title,             Shown::title,                               L"No update")
 ENTRY(latest_version_text,         Shown::body,                                L"You have the latest version ({version}).")
 ENTRY(no_windows_package_yet,      Shown::body,                                L"Version {tag} is out, but it has no Windows package yet.")

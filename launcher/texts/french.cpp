@@ -149,7 +149,7 @@ static const Translation kTexts[] = {
     {Text::stop_update_title,            L"Arrêter la mise à jour\u00A0?"},
     {Text::stop_update_text,             L"Rien n'a encore changé. La partie déjà téléchargée est conservée, et la prochaine mise à jour reprendra à partir de là."},
     {Text::quit_update_title,            L"Quitter pendant la mise à jour\u00A0?"},
-    {Text::quit_update_text,             L"La mise à jour est en cours d'application. Quitter maintenant laisse la version à moitié mise à jour\u00A0; la prochaine mise à jour la réparera."},
+    {Text::quit_update_text,             L"La mise à jour est en cours d'application. Si vous quittez maintenant, le lanceur la terminera ou l'annulera à son prochain démarrage, et vos sauvegardes seront conservées."},
     {Text::no_update_title,              L"Pas de mise à jour"},
     {Text::latest_version_text,          L"Vous avez la dernière version ({version})."},
     {Text::no_windows_package_yet,       L"La version {tag} est sortie, mais elle n'a pas encore de paquet Windows."},

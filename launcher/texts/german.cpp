@@ -149,7 +149,7 @@ static const Translation kTexts[] = {
     {Text::stop_update_title,            L"Update abbrechen?"},
     {Text::stop_update_text,             L"Noch wurde nichts geändert. Der bereits heruntergeladene Teil bleibt erhalten, und das nächste Update macht dort weiter."},
     {Text::quit_update_title,            L"Während des Updates beenden?"},
-    {Text::quit_update_text,             L"Das Update wird gerade eingespielt. Wenn du jetzt beendest, bleibt das Release halb aktualisiert; das nächste Update repariert es."},
+    {Text::quit_update_text,             L"Das Update wird gerade eingespielt. Wenn du jetzt beendest, schließt der Launcher es beim nächsten Start ab oder macht es rückgängig; deine Spielstände bleiben erhalten."},
     {Text::no_update_title,              L"Kein Update"},
     {Text::latest_version_text,          L"Du hast die neueste Version ({version})."},
     {Text::no_windows_package_yet,       L"Version {tag} ist erschienen, hat aber noch kein Windows-Paket."},

@@ -149,7 +149,7 @@ static const Translation kTexts[] = {
     {Text::stop_update_title,            L"Interrompere l'aggiornamento?"},
     {Text::stop_update_text,             L"Non è ancora cambiato nulla. La parte già scaricata viene mantenuta e il prossimo aggiornamento riprenderà da lì."},
     {Text::quit_update_title,            L"Uscire durante l'aggiornamento?"},
-    {Text::quit_update_text,             L"L'aggiornamento è in corso. Uscire ora lascia la release aggiornata a metà; il prossimo aggiornamento la riparerà."},
+    {Text::quit_update_text,             L"L'aggiornamento è in corso. Se esci ora, il launcher lo completerà o lo annullerà al prossimo avvio e i tuoi salvataggi saranno conservati."},
     {Text::no_update_title,              L"Nessun aggiornamento"},
     {Text::latest_version_text,          L"Hai l'ultima versione ({version})."},
     {Text::no_windows_package_yet,       L"La versione {tag} è uscita, ma non ha ancora un pacchetto per Windows."},

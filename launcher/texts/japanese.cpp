@@ -149,7 +149,7 @@ static const Translation kTexts[] = {
     {Text::stop_update_title,            L"アップデートを中止しますか？"},
     {Text::stop_update_text,             L"まだ何も変更されていません。ダウンロード済みの部分は残り、次回のアップデートはそこから続きます。"},
     {Text::quit_update_title,            L"アップデート中に終了しますか？"},
-    {Text::quit_update_text,             L"アップデートを適用中です。今終了するとリリースが途中まで更新された状態になります。次回のアップデートで修復されます。"},
+    {Text::quit_update_text,             L"アップデートを適用中です。今終了すると、次回の起動時にランチャーがアップデートを完了するか元に戻します。セーブデータはそのまま残ります。"},
     {Text::no_update_title,              L"アップデートはありません"},
     {Text::latest_version_text,          L"最新バージョン（{version}）です。"},
     {Text::no_windows_package_yet,       L"バージョン{tag}が公開されていますが、Windows版のパッケージはまだありません。"},

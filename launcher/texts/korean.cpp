@@ -149,7 +149,7 @@ static const Translation kTexts[] = {
     {Text::stop_update_title,            L"업데이트를 중지할까요?"},
     {Text::stop_update_text,             L"아직 바뀐 것은 없습니다. 이미 받은 부분은 유지되며, 다음 업데이트는 거기서부터 이어집니다."},
     {Text::quit_update_title,            L"업데이트 중에 종료할까요?"},
-    {Text::quit_update_text,             L"업데이트를 적용하는 중입니다. 지금 종료하면 릴리스가 반쯤 업데이트된 상태로 남으며, 다음 업데이트에서 복구됩니다."},
+    {Text::quit_update_text,             L"업데이트를 적용하는 중입니다. 지금 종료하면 다음에 실행할 때 런처가 업데이트를 마치거나 되돌리며, 세이브 데이터는 그대로 남습니다."},
     {Text::no_update_title,              L"업데이트 없음"},
     {Text::latest_version_text,          L"최신 버전({version})입니다."},
     {Text::no_windows_package_yet,       L"{tag} 버전이 나왔지만 아직 Windows용 패키지가 없습니다."},

@@ -149,7 +149,7 @@ static const Translation kTexts[] = {
     {Text::stop_update_title,            L"Przerwać aktualizację?"},
     {Text::stop_update_text,             L"Nic jeszcze nie zmieniono. Pobrana część zostaje, a następna aktualizacja będzie kontynuować od tego miejsca."},
     {Text::quit_update_title,            L"Zakończyć w trakcie aktualizacji?"},
-    {Text::quit_update_text,             L"Trwa instalowanie aktualizacji. Zakończenie teraz zostawi wydanie w połowie zaktualizowane; następna aktualizacja to naprawi."},
+    {Text::quit_update_text,             L"Trwa instalowanie aktualizacji. Jeśli zakończysz teraz, launcher dokończy ją lub cofnie przy następnym uruchomieniu, a twoje zapisy zostaną zachowane."},
     {Text::no_update_title,              L"Brak aktualizacji"},
     {Text::latest_version_text,          L"Masz najnowszą wersję ({version})."},
     {Text::no_windows_package_yet,       L"Wersja {tag} już jest, ale nie ma jeszcze pakietu dla Windows."},

@@ -149,7 +149,7 @@ static const Translation kTexts[] = {
     {Text::stop_update_title,            L"Parar a atualização?"},
     {Text::stop_update_text,             L"Nada mudou ainda. A parte já baixada é mantida, e a próxima atualização continua dali."},
     {Text::quit_update_title,            L"Sair durante a atualização?"},
-    {Text::quit_update_text,             L"A atualização está sendo aplicada. Sair agora deixa a versão atualizada pela metade; a próxima atualização vai repará-la."},
+    {Text::quit_update_text,             L"A atualização está sendo aplicada. Se você sair agora, o launcher vai concluí-la ou desfazê-la na próxima vez que abrir, e seus saves serão mantidos."},
     {Text::no_update_title,              L"Nenhuma atualização"},
     {Text::latest_version_text,          L"Você tem a versão mais recente ({version})."},
     {Text::no_windows_package_yet,       L"A versão {tag} saiu, mas ainda não tem pacote para Windows."},

@@ -149,7 +149,7 @@ static const Translation kTexts[] = {
     {Text::stop_update_title,            L"¿Detener la actualización?"},
     {Text::stop_update_text,             L"Todavía no ha cambiado nada. Se conserva la parte ya descargada y la próxima actualización continuará desde ahí."},
     {Text::quit_update_title,            L"¿Salir durante la actualización?"},
-    {Text::quit_update_text,             L"Se está aplicando la actualización. Si sales ahora, la versión quedará a medio actualizar; la próxima actualización la reparará."},
+    {Text::quit_update_text,             L"Se está aplicando la actualización. Si sales ahora, el launcher la terminará o la deshará la próxima vez que se abra, y tus partidas guardadas se conservarán."},
     {Text::no_update_title,              L"No hay actualización"},
     {Text::latest_version_text,          L"Tienes la última versión ({version})."},
     {Text::no_windows_package_yet,       L"Ya salió la versión {tag}, pero aún no tiene paquete para Windows."},

@@ -483,16 +483,15 @@ TEST_F(window, closing_while_installing_asks_first_and_yes_ends_the_launcher)
     close_and_answer_yes();
 }
 
-TEST_F(window, closing_while_an_update_copies_asks_first_and_no_returns_to_the_panel)
+TEST_F(window, closing_while_an_update_goes_in_asks_first_and_no_returns_to_the_panel)
 {
     set_update(true, true);
     g_mode = Mode::Updating;
     send(WM_CLOSE);
     EXPECT_EQ(g_mode, Mode::Confirm);
     EXPECT_EQ(g_msg_title, L"Quit during the update?");
-    EXPECT_EQ(
-        g_msg_text,
-        L"The update is being applied. Quitting now leaves the release half-updated; the next update repairs it.");
+    EXPECT_EQ(g_msg_text, L"The update is being applied. If you quit now, the launcher finishes or undoes it the next "
+                          L"time it starts, and your saves are kept.");
     on_key(Key::Back);
     EXPECT_EQ(g_mode, Mode::Updating) << "No goes back to the update panel";
     EXPECT_TRUE(IsWindow(g_hwnd));
