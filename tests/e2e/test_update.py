@@ -11,7 +11,7 @@ from pathlib import Path
 
 import release_service as service
 from harness import (ReleaseCase, GAME_CLASS, LAUNCHER_CLASS, Launcher, close_launcher, game_key, launcher_pids, make_release,
-                     ocr, open_check_for_updates, pixel, put_installer_standin, read_screen, set_game_window, wait_for,
+                     ocr, ocr_area, open_check_for_updates, pixel, put_installer_standin, read_screen, set_game_window, wait_for,
                      window_of_class, windows_named, windows_of_class, WINDOW_TITLE)
 
 MARKER = b"\0new launcher of release 0.0.8\0"
@@ -148,7 +148,9 @@ class UpdateFromTheOverlay(ReleaseCase):
         r = self.release
         r.write("gamedata/slot1.sav", b"save one")
         put_installer_standin(r, "say @step 1 1 Building\nsleep 1500\nexit 0\n")
-        service.make_package("0.0.8", launcher_marker=MARKER, padding=6000000)
+        # a package that takes the slow route some 20 s, so the update is still under way
+        # when the second settings start has come and gone on a loaded machine
+        service.make_package("0.0.8", launcher_marker=MARKER, padding=12000000)
         service.set_answer(tag="v0.0.8", route="slow")
 
         self.launcher = Launcher(r).start()
@@ -173,10 +175,17 @@ class UpdateFromTheOverlay(ReleaseCase):
         # so the launcher is started as the game's F1 starts it
         settings = Launcher(r, args=["--settings"]).start()
         self.assertEqual(settings.wait_exit(timeout=30), 0)
-        # the overlay rebuilds the menu on Settings: its rows show below the panel, which stays
-        text = wait_for(lambda: (lambda t: t if "Logs" not in t and any(w in t for w in ("Window size", "Volume",
-                                                                                         "Resolution")) else None)(
-            read_screen(self.launcher, "overlay_during_update")), timeout=30, step=0.5, what="the overlay again")
+        # the overlay rebuilds the menu on Settings: its rows show below the panel, which stays.
+        # They are dimmed under it, so only the rows' part of the picture is read, enlarged
+        def settings_rows_below_the_panel():
+            shot = self.launcher.screenshot("overlay_during_update", settle=0.3)
+            x, y = self.launcher.to_pixels(160, 520)
+            right, bottom = self.launcher.to_pixels(760, 700)
+            rows = ocr_area(shot, x, y, right - x, bottom - y)
+            settings = "Logs" not in rows and any(w in rows for w in ("Window size", "Volume", "Resolution"))
+            return shot if settings else None
+        shot = wait_for(settings_rows_below_the_panel, timeout=30, step=0.5, what="the overlay again")
+        text = " ".join(ocr(shot).split())
         self.assertTrue(any(s in text for s in ("Downloading v0.0.8", "Unpacking", "Backing up", "Copying")), text)
         # on the panel keys do nothing; on the menu, Left, Down, Return would start a second game
         self.launcher.key("Left", "Down", "Return")
