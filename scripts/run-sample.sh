@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-sample
 sh "$top/scripts/setup.sh"
 # the release's own build settings, whatever configured this folder before
-sh "$top/scripts/build.sh" "$build" -UDUSK_UPDATE_HOST -UDUSK_SUPPORT_URL DuskLauncher installer_standin game_standin
+sh "$top/scripts/build.sh" "$build" -UDUSK_UPDATE_HOST -UDUSK_SUPPORT_URL -UDUSK_TEST_KEYS -UDUSK_UPDATE_KEY_1 -UDUSK_UPDATE_KEY_2 DuskLauncher installer_standin game_standin
 sample=$build/sample-release
 sh "$top/scripts/sample-release.sh" "$build" "$sample"
 export WINEPREFIX="$build/wineprefix"

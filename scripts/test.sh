@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build
 sh "$top/scripts/setup.sh"
 # the launcher under test asks the loopback release stand-in, not the real service
-sh "$top/scripts/build.sh" "$build" -DDUSK_UPDATE_HOST=localhost
+sh "$top/scripts/build.sh" "$build" -DDUSK_UPDATE_HOST=localhost -DDUSK_TEST_KEYS=ON
 . "$top/scripts/xvfb.sh"
 export WINEPREFIX="$build/wineprefix"
 cleanup() { wineserver -k 2>/dev/null || true; kill "$XVFB_PID" 2>/dev/null || true; }

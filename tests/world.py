@@ -118,7 +118,8 @@ def start_server(build, address, state):
     state.mkdir(parents=True)
     out = open(state / "server.out", "w")
     proc = subprocess.Popen([sys.executable, str(HERE.parent / "tools" / "release_server.py"), "serve",
-                             "--state", str(state), "--certs", str(build / "test-ca"), "--address", address],
+                             "--state", str(state), "--certs", str(build / "test-ca"), "--keys", str(build / "update-keys"),
+                             "--address", address],
                             stdin=subprocess.DEVNULL, stdout=out, stderr=out, preexec_fn=die_with_parent)
     end = time.monotonic() + 120
     while not (state / "server.pid").exists():

@@ -3,10 +3,14 @@
 // starts as the real one does up to its menu: it settles a change it finds unfinished
 // (handing over to a staged launcher, or taking the old one's name with --finish-update),
 // then exits 0.
-//   apply_run apply ROOT PACKAGE TAG [DIGEST] [--fill-after TEXT FILLER]
-//       the package stands in for the download; with --fill-after, once a step's path holds
-//       TEXT, FILLER is written until the drive is full
-//   apply_run update ROOT URL TAG    the download too, from the release service
+//   apply_run apply ROOT PACKAGE TAG [DIGEST] [--hashed] [--fill-after TEXT FILLER]
+//       the package stands in for the download, its signature for the release's signature
+//       asset when PACKAGE.sig is there; --hashed hashes it before the timing starts, as the
+//       download does while the bytes arrive, so the apply reads none of it for its checks;
+//       with --fill-after, once a step's path holds TEXT, FILLER is written until the drive
+//       is full
+//   apply_run update ROOT URL TAG    the download too, from the release service, and the
+//       signature from URL.sig when the build carries a key
 //   apply_run back ROOT              going back to the release previous-release keeps
 //   apply_run restore ROOT NAME      the backup save-backups\NAME put in place of the saves
 //   apply_run remove FOLDER | unpack ZIP FOLDER | copy SRC DST | hash FOLDER | sha256 FILE
@@ -18,11 +22,12 @@
 #include "update/download.h"
 #include "update/moves.h"
 #include "update/restore.h"
+#include "update/sha256.h"
+#include "update/trust.h"
 #include "update/update.h"
 #include "shell/log.h"
 #include "shell/shell.h"
 #include <windows.h>
-#include <winhttp.h>
 #include <cstdio>
 
 static double seconds_since(const LARGE_INTEGER& t0)
@@ -65,45 +70,59 @@ static int report(bool ok, const std::wstring& error, const LARGE_INTEGER& t0)
     return ok ? 0 : 1;
 }
 
+static std::string file_bytes(const std::wstring& path)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return {};
+    char buf[4096];
+    DWORD got = 0;
+    std::string out;
+    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0 && out.size() < (1u << 20)) out.append(buf, got);
+    CloseHandle(f);
+    return out;
+}
+
 static int apply(int argc, wchar_t** argv)
 {
     use_folder(argv[2]);
-    for (int i = 5; i + 2 < argc; i++)
-        if (std::wstring(argv[i]) == L"--fill-after") {
+    PackageProof proof;
+    bool hashed = false;
+    for (int i = 5; i < argc; i++) {
+        std::wstring a = argv[i];
+        if (a == L"--hashed") hashed = true;
+        else if (a == L"--fill-after" && i + 2 < argc) {
             g_fill_after = argv[i + 1];
             g_filler = argv[i + 2];
             g_after_step = fill_the_drive;
-        }
+            i += 2;
+        } else if (i == 5 && a[0] != L'-') proof.digest = a;
+    }
     prepare_update_folder();
     if (!CopyFileW(argv[3], download_part().c_str(), FALSE)) {
         fprintf(stderr, "cannot copy the package\n");
         return 2;
     }
-    std::wstring digest = argc > 5 && argv[5][0] != L'-' ? argv[5] : L"";
+    proof.signature = file_bytes(std::wstring(argv[3]) + L".sig");
+    if (hashed) proof.sha256 = file_sha256_bytes(download_part());
     LARGE_INTEGER t0;
     QueryPerformanceCounter(&t0);
     std::wstring error;
-    bool ok = apply_package(argv[4], digest, exe_path(), error);
+    bool ok = apply_package(argv[4], proof, exe_path(), error);
     return report(ok, error, t0);
 }
 
 static int update(wchar_t** argv)
 {
     use_folder(argv[2]);
-    std::wstring url = argv[3], tag = argv[4], error;
+    std::wstring url = argv[3], tag = argv[4], error, host, path;
     LARGE_INTEGER t0;
     QueryPerformanceCounter(&t0);
     prepare_download_folder(url);
-    URL_COMPONENTS parts{};
-    wchar_t host[256] = {}, path[2048] = {};
-    parts.dwStructSize = sizeof parts;
-    parts.lpszHostName = host;
-    parts.dwHostNameLength = 256;
-    parts.lpszUrlPath = path;
-    parts.dwUrlPathLength = 2048;
-    if (!WinHttpCrackUrl(url.c_str(), (DWORD)url.size(), 0, &parts)) return 2;
-    bool ok = download_package(host, path, url, L"Downloading " + tag, error) == DownloadEnd::done &&
-              apply_package(tag, L"", exe_path(), error);
+    if (!split_url(url, host, path)) return 2;
+    PackageProof proof;
+    bool ok = (g_update_keys.empty() || fetch_signature(url + L".sig", 0, proof.signature, error)) &&
+              download_package(host, path, url, L"Downloading " + tag, 0, proof.sha256, error) == DownloadEnd::done &&
+              apply_package(tag, proof, exe_path(), error);
     return report(ok, error, t0);
 }
 
@@ -161,11 +180,10 @@ int wmain(int argc, wchar_t** argv)
     else if (verb == L"hash" && argc == 3) printf("%016llx\n", (unsigned long long)tree_hash(argv[2], L""));
     else if (verb == L"sha256" && argc == 3) printf("%s\n", file_sha256(argv[2]).c_str());
     else {
-        fprintf(
-            stderr,
-            "usage: apply_run apply ROOT PACKAGE TAG [DIGEST] [--fill-after TEXT FILLER]"
-            " | update ROOT URL TAG | back ROOT | restore ROOT NAME | remove FOLDER | unpack ZIP FOLDER | copy SRC DST | hash FOLDER"
-            " | sha256 FILE\n");
+        fprintf(stderr,
+                "usage: apply_run apply ROOT PACKAGE TAG [DIGEST] [--hashed] [--fill-after TEXT FILLER]"
+                " | update ROOT URL TAG | back ROOT | restore ROOT NAME | remove FOLDER | unpack ZIP FOLDER | copy SRC DST"
+                " | hash FOLDER | sha256 FILE\n");
         return 2;
     }
     fprintf(stderr, "%.3f\n", seconds_since(t0));

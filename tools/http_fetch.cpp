@@ -68,7 +68,8 @@ int wmain(int argc, wchar_t** argv)
     if (bare) {
         bytes = bare_get(argv[1], argv[2], argv[3], error);
     } else if (update) {
-        download_package(argv[1], argv[2], argv[3], L"Downloading", error);
+        std::string sha256;
+        download_package(argv[1], argv[2], argv[3], L"Downloading", 0, sha256, error);
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         bytes = g_upd.bytes_done;
     } else {

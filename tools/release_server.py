@@ -3,9 +3,12 @@
 that answers the latest-release query the way the real service does and serves release
 packages, plus the bad answers the launcher has to cope with.
 
-  release_server.py serve --state DIR --certs DIR [--address 127.0.0.1] [--port 443]   run in the foreground
-  release_server.py start --state DIR --certs DIR [--address 127.0.0.1] [--port 443]   run in the background,
-                                                                                       return once listening
+  release_server.py serve --state DIR --certs DIR [--keys DIR] [--address 127.0.0.1] [--port 443]
+                                                  run in the foreground
+  release_server.py start --state DIR --certs DIR [--keys DIR] [--address 127.0.0.1] [--port 443]
+                                                  the same in the background, returning once listening
+The keys folder is the tests' update keys (key1.pem, key2.pem, stranger.pem, made by
+tools/make_test_keys.sh); the packages' signatures are made with them.
   release_server.py stop  --state DIR
 
 The state folder holds:
@@ -19,6 +22,13 @@ The state folder holds:
                               "DuskCellforge-" + tag + "-windows-x64.zip")
                     route     the download route its URL points at (default "dl", see below)
                     digest    "good" (the file's sha256), "bad" (one hex digit changed) or "none" (null)
+                    signature the package's signature asset, NAME.sig beside it on the same route
+                              (made afresh, whatever files/ holds): "key1" (default) or "key2", signed with that
+                              key of --keys; "stranger", with a key no build carries; "wrong",
+                              with key1 over other bytes; "garbage", bytes that are no signature;
+                              "none", no signature asset. Without --keys there is none.
+                    headers   extra headers of a latest-release answer, {name: value}, e.g. a
+                              rate limit's X-RateLimit-Remaining and Retry-After
                     raw       a literal answer body sent instead of the generated one
                     body      the release's notes (its "body", Markdown) instead of the default ones
                     silent    true: the query is taken and never answered (the connection is held
@@ -41,7 +51,7 @@ The state folder holds:
                   requests that reach it)
   sent.log        one JSON line per download answer: path, status, bytes of body sent
 
-Download routes, for any NAME in files/:
+Download routes, for any NAME in files/ (and NAME.sig on each, its signature, see above):
   /dl/NAME         the file, with Content-Length, ETag and Last-Modified; "Range: bytes=N-" gives
                    a 206 of the rest (or a 416 past the end) unless If-Range names another
                    validator, which gives the whole file
@@ -114,6 +124,35 @@ def asset(aid, name, size, digest, url):
     }
 
 
+def sign(key, path, extra=b""):
+    """The DER signature openssl makes of the file's bytes (plus extra) with a private key."""
+    with open(path, "rb") as f:
+        data = f.read() + extra
+    return subprocess.run(["openssl", "dgst", "-sha256", "-sign", key], input=data, capture_output=True,
+                          check=True).stdout
+
+
+SIGNATURES = {}  # (mode, path, mtime, size): bytes
+
+
+def signature_of(keys, path, mode):
+    """The signature asset's bytes for a package in the given mode (see "signature" above)."""
+    stat = os.stat(path)
+    cache = (mode, path, stat.st_mtime_ns, stat.st_size)
+    if cache not in SIGNATURES:
+        if mode == "garbage":
+            SIGNATURES[cache] = os.urandom(71)
+        elif mode == "wrong":
+            SIGNATURES[cache] = sign(os.path.join(keys, "key1.pem"), path, b"other bytes")
+        else:
+            SIGNATURES[cache] = sign(os.path.join(keys, mode + ".pem"), path)
+    return SIGNATURES[cache]
+
+
+def signed(control):
+    return bool(Handler.keys) and control.get("signature", "key1") != "none"
+
+
 def latest_answer(state, host, control):
     tag = control.get("tag", "v0.0.8")
     files = os.path.join(state, "files")
@@ -136,6 +175,9 @@ def latest_answer(state, host, control):
         size = os.path.getsize(path) if os.path.exists(path) else 0
         url = "%s/%s/%s" % (base, control.get("route", "dl"), name)
         assets.insert(1, asset(103, name, size, digest_value, url))
+        if signed(control):
+            # after the Linux package, as the service lists assets by name
+            assets.append(asset(104, name + ".sig", 71, None, url + ".sig"))
     answer = {
         "url": "https://api.github.com/repos/jvarden/DuskCellforge/releases/190000001",
         "assets_url": "https://api.github.com/repos/jvarden/DuskCellforge/releases/190000001/assets",
@@ -157,6 +199,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     server_version = "DuskReleaseStandIn/1"
     state = ""
     address = "127.0.0.1"  # the IPv4 address it listens on, the other name of "localhost"
+    keys = ""
     log_lock = threading.Lock()
     # download answers given since control.json last changed, which the bad networks count
     count_lock = threading.Lock()
@@ -308,12 +351,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if c.get("delay"):
                 time.sleep(float(c["delay"]))
             status = int(c.get("status", 200))
+            extra = list(c.get("headers", {}).items())
             if status != 200:
-                self.answer(status, b'{"message": "Not Found"}')
+                self.answer(status, b'{"message": "Not Found"}', extra)
             elif "raw" in c:
                 self.answer(200, c["raw"].encode(), [("Content-Type", "application/json")])
             else:
-                self.answer(200, latest_answer(self.state, self.host_name(), c), [("Content-Type", "application/json")])
+                self.answer(200, latest_answer(self.state, self.host_name(), c),
+                            [("Content-Type", "application/json")] + extra)
             return
         if path == "/empty":
             self.answer(200)
@@ -327,6 +372,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         route, name = parts
         file = os.path.join(self.state, "files", name)
+        package = file[:-len(".sig")]
+        if name.endswith(".sig") and os.path.isfile(package):
+            c = self.control()
+            if signed(c):
+                self.answer(200, signature_of(self.keys, package, c.get("signature", "key1")),
+                            [("Content-Type", "application/octet-stream")])
+            else:
+                self.answer(404, b"no signature")
+            return
         if route == "moved":
             self.redirect("https://%s/dl/%s" % (self.host_name(), name))
         elif route == "elsewhere":
@@ -366,6 +420,7 @@ def serve(args):
     fcntl.flock(lock, fcntl.LOCK_EX)  # held until this process ends
     Handler.state = state
     Handler.address = args.address
+    Handler.keys = os.path.abspath(args.keys) if args.keys and os.path.isdir(args.keys) else ""
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(args.certs, "server.pem"), os.path.join(args.certs, "server.key"))
     servers = [Server((args.address, args.port), Handler)]
@@ -414,7 +469,8 @@ def start(args):
     stop(args)
     log = open(os.path.join(state, "server.out"), "w")
     proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", "--state", state,
-                             "--certs", args.certs, "--address", args.address, "--port", str(args.port)],
+                             "--certs", args.certs, "--keys", args.keys, "--address", args.address,
+                             "--port", str(args.port)],
                             stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
     deadline = time.time() + args.wait
     while time.time() < deadline:
@@ -451,6 +507,7 @@ def main():
     p.add_argument("--state", required=True)
     p.add_argument("--certs", default="")
     p.add_argument("--address", default="127.0.0.1")
+    p.add_argument("--keys", default="", help="the update keys the packages are signed with")
     p.add_argument("--port", type=int, default=443)
     p.add_argument("--wait", type=float, default=900, help="seconds start waits for the port")
     args = p.parse_args()

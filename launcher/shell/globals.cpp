@@ -23,6 +23,7 @@
 #include "update/apply.h"
 #include "update/download.h"
 #include "update/moves.h"
+#include "update/trust.h"
 #include "update/update.h"
 
 // clang-format off
@@ -91,7 +92,7 @@ Setting g_language_setting;                                        // the Langua
 // --- update ---
 UpdateState g_upd;                                                 // the update's progress, filled by its thread
 Text g_update_title = Text::update_title;                          // the update panel's title, for what runs on g_upd
-std::atomic<bool> g_download_stop{false};                          // Yes to "Stop the update?": the download ends
+std::vector<std::string> g_update_keys = build_update_keys();      // the makers' keys a package must be signed with
 uint64_t g_cut_after_step = cut_step_from_environment();          // the step after which a change ends as a kill would; tests only
 std::atomic<uint64_t> g_steps_taken{0};                            // the steps of changes of the release folder so far
 void (*g_after_step)(const std::wstring& path) = nullptr;          // called after each of those steps; tests only

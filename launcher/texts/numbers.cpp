@@ -57,6 +57,22 @@ std::wstring decimal_text(double value, int decimals, const std::wstring& locale
 
 std::wstring decimal_text(double value, int decimals) { return decimal_text(value, decimals, number_locale()); }
 
+std::wstring clock_text(unsigned hour, unsigned minute, const std::wstring& locale)
+{
+    SYSTEMTIME t = {};
+    t.wYear = 2000;
+    t.wMonth = 1;
+    t.wDay = 1;
+    t.wHour = (WORD)hour;
+    t.wMinute = (WORD)minute;
+    wchar_t out[64] = {};
+    if (GetTimeFormatEx(locale.c_str(), TIME_NOSECONDS, &t, nullptr, out, 64) > 0) return out;
+    swprintf(out, 64, L"%02u:%02u", hour, minute);
+    return out;
+}
+
+std::wstring clock_text(unsigned hour, unsigned minute) { return clock_text(hour, minute, number_locale()); }
+
 std::wstring count_text(uint64_t n)
 {
     // past 2^53 a double no longer holds every whole number

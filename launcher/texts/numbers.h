@@ -18,3 +18,6 @@ std::wstring count_text(uint64_t n);
 std::wstring decimal_text(double value, int decimals);
 // The same in a given locale, for tests.
 std::wstring decimal_text(double value, int decimals, const std::wstring& locale);
+// A time of day without seconds as the locale writes it ("17:05", "5:05 PM", "17 h 05").
+std::wstring clock_text(unsigned hour, unsigned minute);
+std::wstring clock_text(unsigned hour, unsigned minute, const std::wstring& locale);

@@ -8,13 +8,14 @@
 #include "update/update.h"
 #include "update/download.h"
 #include "update/moves.h"
+#include "update/trust.h"
 #include "update/zip.h"
 #include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/texts.h"
 #include <windows.h>
-#include <winhttp.h>
 #include <cwchar>
+#include <mutex>
 #include <thread>
 
 // a file's share of the drive beyond its bytes: its last cluster, rounded up
@@ -377,7 +378,7 @@ static bool put_back_the_backup(const std::wstring& backup, std::wstring& error)
 
 // --- the whole apply ---
 
-bool apply_package(const std::wstring& tag, const std::wstring& digest, const std::wstring& exe, std::wstring& error)
+bool apply_package(const std::wstring& tag, const PackageProof& proof, const std::wstring& exe, std::wstring& error)
 {
     std::wstring folder = update_folder(), package = download_part(), unpacked = join_path(folder, kUnpackedFolder);
     std::wstring launcher = base_name(exe), gamedata = release_path(kSavesFolder);
@@ -387,9 +388,8 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     }
 
     // --- checks of the package, before anything is unpacked ---
-    if (!package_matches_digest(package, digest)) return fail(error, tr(Text::damaged_package_text), Package::drop);
     std::vector<ZipEntry> entries;
-    if (!read_package_directory(package, entries)) return fail(error, tr(Text::not_unpacked_text), Package::drop);
+    if (!check_package(package, proof, tag, entries, error)) return fail(error, error, Package::drop);
 
     // --- room for the unpacked release, a copy of the saves and the old launcher, and the spare ---
     uint64_t saves = dir_exists(gamedata) ? tree_bytes(gamedata) : 0;
@@ -474,22 +474,6 @@ bool apply_package(const std::wstring& tag, const std::wstring& digest, const st
     return true;
 }
 
-// Host and path of the package URL; the download always goes to port 443 over TLS.
-static bool split_url(const std::wstring& url, std::wstring& host, std::wstring& path)
-{
-    wchar_t host_buf[256] = {}, path_buf[2048] = {};
-    URL_COMPONENTS parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.lpszHostName = host_buf;
-    parts.dwHostNameLength = 256;
-    parts.lpszUrlPath = path_buf;
-    parts.dwUrlPathLength = 2048;
-    if (url.empty() || !WinHttpCrackUrl(url.c_str(), (DWORD)url.size(), 0, &parts)) return false;
-    host = host_buf;
-    path = path_buf;
-    return true;
-}
-
 void prepare_update_folder()
 {
     remove_folder(update_folder());
@@ -497,58 +481,58 @@ void prepare_update_folder()
     CreateDirectoryW(update_folder().c_str(), nullptr);
 }
 
-// The result of a download the user stopped: the panel goes, nothing is said.
-static void post_stopped()
+// One update thread at a time works in the update folder: a stopped one may still be winding
+// down there (closing its request, its part) when the next update begins.
+static std::mutex g_update_folder_user;
+
+static void post_download_status(uint64_t worker, const std::wstring& text)
 {
     std::lock_guard<std::mutex> lock(g_upd.mutex);
-    g_upd.running = false;
-    g_upd.downloading = false;
-    g_upd.finished = true;
-    g_upd.ok = false;
-    g_upd.stopped = true;
+    if (g_upd.worker != worker) return;
+    g_upd.status = text;
+    g_upd.bytes_done = 0;
+    g_upd.bytes_total = 0;
 }
 
-static void update_thread(std::wstring url, std::wstring tag, std::wstring digest)
+static void update_thread(UpdateOrder order)
 {
-    prepare_download_folder(url);
-    std::wstring downloading = tr(Text::downloading_status, {{L"tag", tag}});
-    post_status(downloading);
+    std::lock_guard<std::mutex> alone(g_update_folder_user);
+    uint64_t worker = order.worker;
+    if (!worker_current(worker)) return;
+    prepare_download_folder(order.url);
+    std::wstring downloading = tr(Text::downloading_status, {{L"tag", order.tag}});
+    post_download_status(worker, downloading);
 
     std::wstring host, path, error;
-    if (!split_url(url, host, path)) {
-        update_fail(tr(Text::no_package_in_release_text));
-        return;
-    }
-    DownloadEnd end = download_package(host, path, url, downloading, error);
-    if (end == DownloadEnd::stopped) {
-        post_stopped();
-        return;
-    }
-    if (end == DownloadEnd::done) {
-        bool stop;
-        {
-            // from here on the update goes to its end: a Stop that came first still counts
-            std::lock_guard<std::mutex> lock(g_upd.mutex);
-            stop = g_download_stop;
-            g_upd.applying = !stop;
-            g_upd.downloading = false;
+    if (!split_url(order.url, host, path)) return update_fail(tr(Text::no_package_in_release_text), worker);
+    PackageProof proof;
+    proof.digest = order.digest;
+    if (!g_update_keys.empty()) {
+        // fetched first: a release the build cannot trust is not worth its download
+        if (order.signature_url.empty()) {
+            log_line(L"update: the release lists no signature for " + order.url);
+            return update_fail(tr(Text::not_signed_text), worker);
         }
-        if (stop) {
-            post_stopped();
-            return;
-        }
-        apply_package(tag, digest, exe_path(), error);
+        if (!fetch_signature(order.signature_url, worker, proof.signature, error)) return update_fail(error, worker);
     }
-    if (!error.empty()) {
-        update_fail(error);
-        return;
+    DownloadEnd end = download_package(host, path, order.url, downloading, worker, proof.sha256, error);
+    if (end == DownloadEnd::stopped) return;  // the record has moved on: nothing to post
+    if (end == DownloadEnd::failed) return update_fail(error, worker);
+    {
+        // from here on the update goes to its end: a Stop that came first still counts
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        if (g_upd.worker != worker) return;
+        g_upd.applying = true;
+        g_upd.downloading = false;
     }
-    post_success();
+    if (!apply_package(order.tag, proof, exe_path(), error)) return update_fail(error, worker);
+    post_success(worker);
 }
 
-void post_success(const std::wstring& done_text)
+void post_success(uint64_t worker, const std::wstring& done_text)
 {
     std::lock_guard<std::mutex> lock(g_upd.mutex);
+    if (g_upd.worker != worker) return;
     g_upd.running = false;
     g_upd.finished = true;
     g_upd.ok = true;
@@ -556,8 +540,4 @@ void post_success(const std::wstring& done_text)
     if (done_text.empty()) g_upd.status = kAppliedStatus;
 }
 
-void start_update_thread(const std::wstring& url, const std::wstring& tag, const std::wstring& digest)
-{
-    g_download_stop = false;
-    std::thread(update_thread, url, tag, digest).detach();
-}
+void start_update_thread(const UpdateOrder& order) { std::thread(update_thread, order).detach(); }

@@ -8,19 +8,21 @@
 
 struct ZipEntry;
 struct StepFailure;
+struct PackageProof;
 
 // --- the steps after the download (update/apply.cpp) ---
 // The release package's place: g_root\cache\update\release.zip, unpacked into ...\x.
 std::wstring update_folder();
 // Removes what an earlier update left in the update folder and makes it afresh.
 void prepare_update_folder();
-// Checks the package in the update folder, makes room sure, unpacks it, backs up the saves,
+// Checks the package in the update folder against its proof and tag (update/trust.h), before
+// anything is unpacked; then makes room sure, unpacks it, backs up the saves,
 // then puts the release in place by journaled renames (update/moves.h) and checks what went
 // in, posting each status on the way. The release folder is then the new release with the
 // new launcher waiting beside the running one, or it is the old release as it was. exe is the
 // running launcher's path. False with the text to show in error; the downloaded package is
 // kept for the retry when it was whole and good.
-bool apply_package(const std::wstring& tag, const std::wstring& digest, const std::wstring& exe, std::wstring& error);
+bool apply_package(const std::wstring& tag, const PackageProof& proof, const std::wstring& exe, std::wstring& error);
 // What an update cut short before its plan began leaves: the unpack folder and the other
 // staging folders, and a backup never finished (named "..._incomplete"). The downloaded
 // package stays, for the next update to go on from. Run by a start with no change under way.
@@ -32,9 +34,10 @@ const std::vector<std::wstring>& kept_names();
 std::wstring previous_version_text();
 
 // --- the pieces going back and restoring saves share with the update (update/apply.cpp) ---
-// Posts a worker's success: with no text, the release folder changed ("applied": the rebuild
-// and the restart follow); with one, what to tell the player.
-void post_success(const std::wstring& done_text = L"");
+// Posts the success of the worker of that number (g_upd.worker), unless a Stop has ended it:
+// with no text, the release folder changed ("applied": the rebuild and the restart follow);
+// with one, what to tell the player.
+void post_success(uint64_t worker, const std::wstring& done_text = L"");
 // Posts a step of the worker to the panel; applying: nothing may stop it from here on.
 void post_status(const std::wstring& text, bool applying = false);
 // A path inside the update folder as a journal names it, relative to the release folder; and
@@ -104,6 +107,8 @@ bool is_disk_full(uint32_t code);
 bool unpack_zip(const std::wstring& archive, const std::wstring& folder, uint32_t* code = nullptr);
 // The entries of a zip archive's central directory; false when it cannot be read.
 bool read_package_directory(const std::wstring& archive, std::vector<ZipEntry>& entries);
+// The package's own version.txt, read through those entries without unpacking (update/proof.h).
+bool read_package_version(const std::wstring& archive, const std::vector<ZipEntry>& entries, std::wstring& version);
 // The size and CRC-32 of a file; false when it cannot be read.
 bool file_size_and_crc(const std::wstring& path, uint64_t& size, uint32_t& crc);
 
@@ -120,8 +125,8 @@ bool is_link_tag(uint32_t tag);
 // The bytes of the files below a folder; files, when given, is counted up by their number.
 uint64_t tree_bytes(const std::wstring& dir, uint64_t* files = nullptr);
 
-// --- checksums (update/sha256.cpp) ---
+// --- checksums (update/sha256.cpp, the hashing itself in update/sha256.h) ---
 // The file's SHA-256 in lower-case hex, empty when it cannot be read.
 std::string file_sha256(const std::wstring& path);
-// True when digest is not a "sha256:<hex>" form to check, or when the file has that SHA-256.
-bool package_matches_digest(const std::wstring& path, const std::wstring& digest);
+// True when digest is not a "sha256:<hex>" form to check, or when it names sha256 (32 bytes).
+bool digest_matches(const std::string& sha256, const std::wstring& digest);

@@ -4,14 +4,18 @@
 #include "update/download.h"
 #include "update/apply.h"
 #include "update/http.h"
+#include "update/proof.h"
 #include "update/resume.h"
+#include "update/sha256.h"
 #include "update/update.h"
 #include "menu/navigation.h"
 #include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/texts.h"
 #include <windows.h>
+#include <winhttp.h>
 #include <algorithm>
+#include <vector>
 
 static const uint64_t kRecordEveryMs = 1000;
 
@@ -80,11 +84,49 @@ void forget_download()
 struct Download {
     std::string url;
     std::wstring status_text;
+    uint64_t worker = 0;    // the update's number in g_upd
     uint64_t size = 0;      // the whole package's length, 0 while unknown
     std::string validator;  // what a resumed request names in If-Range
     uint64_t held = 0;      // the part's bytes that are the package's
     uint64_t recorded_at = 0;
+    Sha256 sha;             // always the digest of the part's first held bytes
 };
+
+bool worker_current(uint64_t worker)
+{
+    std::lock_guard<std::mutex> lock(g_upd.mutex);
+    return g_upd.worker == worker;
+}
+
+// The part's bytes can no longer be built on: the next try starts from byte 0.
+static void drop_held(Download& d)
+{
+    d.held = 0;
+    d.sha.restart();
+}
+
+// A part kept from an earlier try or launcher: its bytes are hashed before any arrive, so the
+// digest of the whole package needs no second read of it. False (nothing held) when it cannot
+// be read or the update was stopped meanwhile.
+static bool hash_kept_part(Download& d)
+{
+    HANDLE f = CreateFileW(download_part().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    std::vector<char> buf(1 << 20);
+    uint64_t left = d.held;
+    bool good = true;
+    while (good && left > 0) {
+        DWORD got = 0;
+        DWORD want = (DWORD)std::min<uint64_t>(buf.size(), left);
+        good = ReadFile(f, buf.data(), want, &got, nullptr) && got == want && d.sha.add(buf.data(), got) &&
+               worker_current(d.worker);
+        left -= got;
+    }
+    CloseHandle(f);
+    if (!good) drop_held(d);
+    return good;
+}
 
 static bool resumable(const Download& d) { return d.size > 0 && !d.validator.empty(); }
 
@@ -101,6 +143,7 @@ static void record(Download& d)
 static void show_progress(const Download& d, bool fresh_rate)
 {
     std::lock_guard<std::mutex> lock(g_upd.mutex);
+    if (g_upd.worker != d.worker) return;
     g_upd.bytes_done = (double)d.held;
     g_upd.bytes_total = (double)d.size;
     if (fresh_rate) g_upd.rate.start(GetTickCount64(), (double)d.held);
@@ -118,7 +161,7 @@ static Try one_try(Download& d, const std::wstring& host, const std::wstring& pa
     HttpCall call;
     call.connect_ms = b.connect_ms;
     call.silence_ms = b.silence_ms;
-    call.stop = &g_download_stop;
+    call.stopped = [&d] { return !worker_current(d.worker); };
     uint64_t offset = d.held;
     if (offset > 0)
         call.headers = L"Range: bytes=" + std::to_wstring(offset) + L"-\r\nIf-Range: " +
@@ -139,13 +182,13 @@ static Try one_try(Download& d, const std::wstring& host, const std::wstring& pa
         }
         switch (verdict) {
         case RangeAnswer::refuse:
-            error = tr(Text::server_answered_text, {{L"status", std::to_wstring(a.status)}});
+            error = answer_error_text(a);
             return false;
         case RangeAnswer::refetch:
             refetch = true;
             return false;
         case RangeAnswer::restart:
-            d.held = 0;
+            drop_held(d);
             d.size = a.length;
             d.validator = range_validator(a.etag, a.last_modified);
             out = CreateFileW(download_part().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
@@ -181,6 +224,7 @@ static Try one_try(Download& d, const std::wstring& host, const std::wstring& pa
             error = tr(Text::not_written_text);
             return false;
         }
+        d.sha.add(data, n);
         d.held += n;
         show_progress(d, false);
         if (GetTickCount64() - d.recorded_at >= kRecordEveryMs) record(d);
@@ -205,42 +249,48 @@ static Try one_try(Download& d, const std::wstring& host, const std::wstring& pa
     return whole ? Try::done : Try::dropped;
 }
 
-static void show_status(const std::wstring& text)
+// The status line, while the update is still this download's; false once it is not.
+static bool show_status(const Download& d, const std::wstring& text)
 {
     std::lock_guard<std::mutex> lock(g_upd.mutex);
+    if (g_upd.worker != d.worker) return false;
     g_upd.status = text;
+    return true;
 }
 
 // The wait before retry n, counted down on the status line; false when Stop came meanwhile.
-static bool wait_for_retry(int n)
+static bool wait_for_retry(const Download& d, int n)
 {
     uint32_t wait = retry_wait_ms(n, net_bounds().retry_first_ms);
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
+        if (g_upd.worker != d.worker) return false;
         g_upd.rate = RateMeter();  // no rate while nothing can arrive
     }
     uint64_t end = GetTickCount64() + wait;
     for (;;) {
-        if (g_download_stop) return false;
         uint64_t now = GetTickCount64();
         if (now >= end) return true;
-        show_status(retry_status((uint32_t)(end - now), n));
+        if (!show_status(d, retry_status((uint32_t)(end - now), n))) return false;
         Sleep((DWORD)std::min<uint64_t>(50, end - now));
     }
 }
 
 DownloadEnd download_package(const std::wstring& host, const std::wstring& path, const std::wstring& url,
-                             const std::wstring& status_text, std::wstring& error)
+                             const std::wstring& status_text, uint64_t worker, std::string& sha256,
+                             std::wstring& error)
 {
     Download d;
     d.url = utf8(url);
     d.status_text = status_text;
+    d.worker = worker;
     ResumeRecord r;
     if (load_record(r)) {
         d.held = resume_offset(r, d.url, file_length(download_part()));
         if (d.held > 0) {
             d.size = r.size;
             d.validator = r.validator;
+            hash_kept_part(d);
         }
     }
     if (d.held == 0) forget_download();
@@ -249,14 +299,15 @@ DownloadEnd download_package(const std::wstring& host, const std::wstring& path,
     bool answered = false;
     uint64_t t0 = GetTickCount64();
     for (int retry = 0;;) {
-        if (g_download_stop) return DownloadEnd::stopped;
-        if (retry > 0) show_status(status_text);
+        if (!worker_current(worker)) return DownloadEnd::stopped;
+        if (retry > 0 && !show_status(d, status_text)) return DownloadEnd::stopped;
         Try t = one_try(d, host, path, error, answered);
         std::wstring figures = std::to_wstring(d.held) + L" of " + (d.size ? std::to_wstring(d.size) : L"?") +
                                L" bytes after " + std::to_wstring(GetTickCount64() - t0) + L" ms";
         switch (t) {
         case Try::done:
             log_line(L"download: whole, " + figures);
+            sha256 = d.sha.finish();
             return DownloadEnd::done;
         case Try::failed:
             log_line(L"download failed: " + error + L"; " + figures);
@@ -278,16 +329,62 @@ DownloadEnd download_package(const std::wstring& host, const std::wstring& path,
         }
         retry++;
         // bytes that no validator ties to the same file cannot be built on
-        if (t == Try::refetch || !resumable(d)) d.held = 0;
+        if (t == Try::refetch || !resumable(d)) drop_held(d);
         if (t == Try::dropped) {
             log_line(L"download: retry " + std::to_wstring(retry) + L" of " + std::to_wstring(kRetries) + L" in " +
                      std::to_wstring(retry_wait_ms(retry, net_bounds().retry_first_ms)) + L" ms");
-            if (!wait_for_retry(retry)) {
+            if (!wait_for_retry(d, retry)) {
                 log_line(L"download: stopped by the player while waiting to retry");
                 return DownloadEnd::stopped;
             }
         }
     }
+}
+
+bool split_url(const std::wstring& url, std::wstring& host, std::wstring& path)
+{
+    wchar_t host_buf[256] = {}, path_buf[2048] = {};
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = host_buf;
+    parts.dwHostNameLength = 256;
+    parts.lpszUrlPath = path_buf;
+    parts.dwUrlPathLength = 2048;
+    if (url.empty() || !WinHttpCrackUrl(url.c_str(), (DWORD)url.size(), 0, &parts)) return false;
+    host = host_buf;
+    path = path_buf;
+    return true;
+}
+
+bool fetch_signature(const std::wstring& url, uint64_t worker, std::string& bytes, std::wstring& error)
+{
+    std::wstring host, path;
+    if (!split_url(url, host, path)) {
+        error = tr(Text::unreachable_text);
+        return false;
+    }
+    const NetBounds& b = net_bounds();
+    bool status_ok = false;
+    HttpCall call;
+    call.connect_ms = b.connect_ms;
+    call.total_ms = b.check_ms;
+    call.stopped = [worker] { return !worker_current(worker); };
+    call.on_answer = [&](const HttpAnswer& a) {
+        if (a.status == 200) return status_ok = true;
+        error = answer_error_text(a);
+        return false;
+    };
+    call.on_bytes = [&](const char* data, size_t n) {
+        // one byte past the bound is enough to refuse it
+        bytes.append(data, std::min(n, kSignatureMaxBytes + 1 - bytes.size()));
+        return bytes.size() <= kSignatureMaxBytes;
+    };
+    HttpAnswer answer;
+    HttpEnd end = http_request(host, path, call, answer);
+    if (end == HttpEnd::no_session) error = tr(Text::no_internet_text);
+    else if (!status_ok && error.empty()) error = tr(Text::unreachable_text);
+    else if (status_ok && end != HttpEnd::complete && end != HttpEnd::declined) error = tr(Text::unreachable_text);
+    return error.empty();
 }
 
 // --- stopping ---
@@ -298,13 +395,19 @@ bool download_can_be_stopped()
     return g_upd.running && g_upd.downloading && !g_upd.applying;
 }
 
-// Yes: under the record's lock, so the update thread either sees the stop before it
-// begins unpacking or has begun and the stop is refused.
+// Yes: under the record's lock, so the update thread either sees the stop before it begins
+// unpacking or has begun and the stop is refused. The record moves on to a new number, so
+// the update is over at once: nothing waits for the old thread, and what it still posts is
+// dropped.
 static bool stop_download()
 {
     std::lock_guard<std::mutex> lock(g_upd.mutex);
     if (!g_upd.running || !g_upd.downloading || g_upd.applying) return false;
-    g_download_stop = true;
+    g_upd.worker++;
+    g_upd.running = false;
+    g_upd.downloading = false;
+    g_upd.finished = false;
+    g_upd.rate = RateMeter();
     return true;
 }
 
@@ -314,7 +417,7 @@ void ask_stop_update(bool then_quit)
     confirm(tr(Text::stop_update_title), tr(Text::stop_update_text), [then_quit] {
         bool stopped = stop_download();
         if (then_quit && stopped) DestroyWindow(g_hwnd);
-        // closing the question put the panel back while the thread still winds down
+        // the update is over: the menu, not the panel the question came from
         else if (stopped) g_mode = Mode::Menu;
         else if (update_running()) g_mode = Mode::Updating;
     });

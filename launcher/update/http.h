@@ -1,8 +1,7 @@
 // The one HTTPS request under http_get and the package download: extra headers, the
-// answer's headers handed over before the body, the body in chunks, and bounds on waiting
-// that hold even where WinHTTP's own time-outs do not.
+// answer's headers handed over before the body, the body in chunks, bounds on waiting and a
+// stop that end the request at once, and the player's text for an answer that is not a 200.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,26 +22,36 @@ struct HttpAnswer {
     std::string etag;
     std::string last_modified;
     std::string content_range;
+    std::string rate_remaining;  // X-RateLimit-Remaining
+    std::string rate_reset;      // X-RateLimit-Reset, seconds since 1970
+    std::string retry_after;     // Retry-After, seconds or an HTTP date
 };
 
 enum class HttpEnd {
     complete,     // the body ended as the server ended it (the caller checks its length)
     no_session,   // WinHTTP could not be opened
     unreachable,  // connecting, sending or the answer's headers failed
-    timed_out,    // a bound passed and the watchdog closed the request
-    stopped,      // the caller's stop flag was raised and the watchdog closed the request
+    timed_out,    // a bound passed and the request was closed
+    stopped,      // the caller asked to stop and the request was closed
     read_failed,  // reading the body failed part-way
     declined,     // on_answer or on_bytes asked to end here
 };
 
 struct HttpCall {
     std::wstring headers;                               // extra request headers, each ending in "\r\n"
-    uint32_t connect_ms = 0;                            // bound on connecting; 0: none of our own
+    uint32_t connect_ms = 0;                            // WinHTTP's connect time-out; with silence_ms, also ours
     uint32_t silence_ms = 0;                            // bound on any wait for the answer or the next byte; 0: none
     uint32_t total_ms = 0;                              // bound on the whole request; 0: none
-    const std::atomic<bool>* stop = nullptr;            // raised from another thread: close the request now
+    std::function<bool()> stopped;                      // asked while waiting: true closes the request now
     std::function<bool(const HttpAnswer&)> on_answer;   // the final answer's headers; false: no body
     std::function<bool(const char*, size_t)> on_bytes;  // each chunk of the body; false: stop reading
 };
 
 HttpEnd http_request(const std::wstring& host, const std::wstring& path, const HttpCall& call, HttpAnswer& answer);
+
+// The text for an answer that is not a 200: the service's limit on how often it is asked
+// ("... Try again after 17:05."), a proxy that asks for a login, or "The update server
+// answered 404.".
+std::wstring answer_error_text(const HttpAnswer& answer);
+// "17:05": the local time of a moment (seconds since 1970), rounded up to the minute.
+std::wstring local_minute_text(int64_t when);

@@ -48,12 +48,13 @@ std::wstring check_value_text() { return tr(Text::check_updates_value, {{L"versi
 
 // --- the check ---
 
-static void check_thread()
+static void check_thread(uint64_t worker)
 {
     std::wstring error;
     std::string answer = http_get(kUpdateHost, kUpdatePath, error, L"", false);
     if (!error.empty()) log_line(L"update check: " + error);
     std::lock_guard<std::mutex> lock(g_upd.mutex);
+    if (g_upd.worker != worker) return;  // stopped meanwhile: the answer is no one's now
     g_upd.running = false;
     g_upd.finished = true;
     if (!error.empty()) {
@@ -65,6 +66,7 @@ static void check_thread()
     g_upd.latest = widen(r.tag);
     g_upd.url = widen(r.url);
     g_upd.digest = widen(r.digest);
+    g_upd.signature_url = widen(r.signature_url);
     g_upd.notes = widen(r.notes);
     g_upd.ok = !r.tag.empty();
     if (r.tag.empty()) g_upd.error = tr(Text::no_tag_text);
@@ -89,12 +91,12 @@ void forget_update_results(UpdateState& u)
     u.latest.clear();
     u.url.clear();
     u.digest.clear();
+    u.signature_url.clear();
     u.notes.clear();
     u.bytes_done = 0;
     u.bytes_total = 0;
     u.applying = false;
     u.downloading = false;
-    u.stopped = false;
     u.done_text.clear();
     u.rate = RateMeter();
 }
@@ -102,15 +104,17 @@ void forget_update_results(UpdateState& u)
 void check_for_updates()
 {
     if (refuse_while_installing()) return;
+    uint64_t worker;
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         if (g_upd.running) return;
         forget_update_results(g_upd);
         g_upd.running = true;
         g_upd.status = tr(Text::checking_for_updates);
+        worker = ++g_upd.worker;
     }
     g_mode = Mode::Updating;
-    std::thread(check_thread).detach();
+    std::thread(check_thread, worker).detach();
 }
 
 bool update_running()
@@ -125,9 +129,10 @@ bool update_applying()
     return g_upd.running && g_upd.applying;
 }
 
-void update_fail(const std::wstring& text)
+void update_fail(const std::wstring& text, uint64_t worker)
 {
     std::lock_guard<std::mutex> lock(g_upd.mutex);
+    if (g_upd.worker != worker) return;
     g_upd.error = text;
     g_upd.running = false;
     g_upd.finished = true;
@@ -147,40 +152,34 @@ std::wstring path_safe_tag(const std::wstring& tag)
 void apply_update()
 {
     if (refuse_while_installing()) return;
-    std::wstring url, tag, digest;
+    UpdateOrder order;
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
-        url = g_upd.url;
-        tag = g_upd.latest;
-        digest = g_upd.digest;
+        order = {g_upd.url, g_upd.latest, g_upd.digest, g_upd.signature_url, ++g_upd.worker};
         g_upd.running = true;
         g_upd.finished = false;
         g_upd.applying = false;
         g_upd.error.clear();
         g_upd.downloading = true;
-        g_upd.stopped = false;
         g_upd.rate = RateMeter();
     }
     g_mode = Mode::Updating;
-    start_update_thread(url, tag, digest);
+    start_update_thread(order);
 }
 
 // --- taking a result (main loop) ---
 
 void poll_update()
 {
-    bool ok, stopped, running;
+    bool ok, running;
     std::wstring status, error, latest, url, notes, done;
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         running = g_upd.running;
-        stopped = g_upd.finished && g_upd.stopped;
-        if (stopped) g_upd.finished = false;
     }
     // a question asked over the panel returns to it, and goes once it no longer applies
     drop_stale_stop_question();
-    if (g_mode == Mode::Menu && running && !g_download_stop) g_mode = Mode::Updating;
-    if (stopped) return;  // Yes to "Stop the update?" has already gone back to the menu
+    if (g_mode == Mode::Menu && running) g_mode = Mode::Updating;
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         if (!g_upd.finished) return;

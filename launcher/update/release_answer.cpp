@@ -158,6 +158,76 @@ ReleaseAnswer read_release(const std::string& answer)
         }
         start = at + 1;
     }
+    // the signature: the asset named like the package plus ".sig", wherever it is listed
+    for (size_t at = 0, start = 0; !r.url.empty(); start = at + 1) {
+        std::string u = json_str(answer, "browser_download_url", start, &at);
+        if (u.empty()) break;
+        if (u.size() == r.url.size() + 4 && u.compare(0, r.url.size(), r.url) == 0 &&
+            u.compare(r.url.size(), 4, ".sig") == 0) {
+            r.signature_url = u;
+            break;
+        }
+    }
     r.notes = cut_utf8(json_str(answer, "body", 0, nullptr), kNotesBytes);
     return r;
+}
+
+// --- the service's limit on how often it is asked ---
+
+static bool all_digits(const std::string& s, size_t max_len)
+{
+    if (s.empty() || s.size() > max_len) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+static int64_t number_of(const std::string& s)
+{
+    int64_t v = 0;
+    for (char c : s) v = v * 10 + (c - '0');
+    return v;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+static int64_t days_from_civil(int64_t y, int64_t m, int64_t d)
+{
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int64_t http_date_seconds(const std::string& t)
+{
+    // IMF-fixdate, the one form a service sends today: "Sun, 06 Nov 1994 08:49:37 GMT"
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (t.size() != 29 || t[3] != ',' || t[4] != ' ' || t[7] != ' ' || t[11] != ' ' || t[16] != ' ' || t[19] != ':' ||
+        t[22] != ':' || t[25] != ' ' || t.compare(26, 3, "GMT") != 0)
+        return -1;
+    std::string day = t.substr(5, 2), year = t.substr(12, 4), h = t.substr(17, 2), mi = t.substr(20, 2),
+                sec = t.substr(23, 2);
+    for (const std::string* p : {&day, &year, &h, &mi, &sec})
+        if (!all_digits(*p, 4)) return -1;
+    int month = 0;
+    while (month < 12 && t.compare(8, 3, kMonths[month]) != 0) month++;
+    if (month == 12) return -1;
+    int64_t d = number_of(day), hh = number_of(h), mm = number_of(mi), ss = number_of(sec);
+    if (d < 1 || d > 31 || hh > 23 || mm > 59 || ss > 60) return -1;
+    return days_from_civil(number_of(year), month + 1, d) * 86400 + hh * 3600 + mm * 60 + ss;
+}
+
+int64_t rate_limit_until(unsigned status, const std::string& remaining, const std::string& reset,
+                         const std::string& retry_after, int64_t now)
+{
+    if (status != 403 && status != 429) return 0;
+    int64_t until = 0;
+    if (all_digits(retry_after, 10)) until = now + number_of(retry_after);
+    else if (!retry_after.empty()) until = http_date_seconds(retry_after);
+    if (until <= 0 && remaining == "0") until = all_digits(reset, 12) ? number_of(reset) : now + 3600;
+    if (until <= 0) return 0;
+    return until > now ? until : now;
 }

@@ -35,23 +35,25 @@ bool refuse_restore_now(Text title)
 // update, the rebuild and the restart follow).
 static void start_worker(Text title, bool applying, std::function<bool(std::wstring& error, std::wstring& done)> work)
 {
+    uint64_t worker;
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         forget_update_results(g_upd);
         g_upd.running = true;
         g_upd.applying = applying;
         g_upd.status.clear();
+        worker = ++g_upd.worker;
     }
     g_update_title = title;
     g_mode = Mode::Updating;
-    std::thread([work] {
+    std::thread([work, worker] {
         std::wstring error, done;
         bool ok = work(error, done);
         if (!ok) {
-            update_fail(error);
+            update_fail(error, worker);
             return;
         }
-        post_success(done);
+        post_success(worker, done);
     }).detach();
 }
 

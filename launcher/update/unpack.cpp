@@ -4,6 +4,7 @@
 #include "update/apply.h"
 #include "update/moves.h"
 #include "update/zip.h"
+#include "update/proof.h"
 #include "shell/shell.h"
 #include <windows.h>
 #include <zlib.h>
@@ -172,6 +173,18 @@ bool read_package_directory(const std::wstring& archive, std::vector<ZipEntry>& 
     GetFileSizeEx(f, &size);
     ByteSource src{f, (uint64_t)size.QuadPart, read_file_at};
     bool good = zip_read_directory(src, entries);
+    CloseHandle(f);
+    return good;
+}
+
+bool read_package_version(const std::wstring& archive, const std::vector<ZipEntry>& entries, std::wstring& version)
+{
+    HANDLE f = open_archive(archive);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    GetFileSizeEx(f, &size);
+    ByteSource src{f, (uint64_t)size.QuadPart, read_file_at};
+    bool good = package_version(src, entries, version);
     CloseHandle(f);
     return good;
 }

@@ -20,13 +20,15 @@ struct UpdateState {
     std::wstring latest;
     std::wstring url;
     std::wstring digest;  // the package asset's "sha256:<hex>", empty when the service lists none
+    std::wstring signature_url;  // the package's signature asset (its URL + ".sig"), empty when none
     std::wstring notes;
     double bytes_done = 0;
     double bytes_total = 0;
     bool applying = false;     // the update thread has begun unpacking: nothing may stop it now
     bool downloading = false;  // the update thread (not the check) runs and has not begun unpacking
-    bool stopped = false;      // the posted result is a download the user stopped: nothing to say
     std::wstring done_text;    // a success to tell the player (saves restored); empty for a check or an update
+    uint64_t worker = 0;       // the number of the latest check, update or worker; one whose number
+                               // it no longer is (after Stop) posts nothing more
     RateMeter rate;            // the download's rate; empty while a retry waits
 };
 
@@ -54,7 +56,8 @@ std::wstring version_text_of(const std::wstring& file);
 // The first 4096 bytes of a small text file: past a UTF-8 mark each byte one code unit, past a
 // UTF-16LE mark as UTF-16LE. Empty when it cannot be read.
 std::wstring read_text(const std::wstring& path);
-void update_fail(const std::wstring& text);
+// Posts a failed result of the worker of that number, unless a Stop has ended it already.
+void update_fail(const std::wstring& text, uint64_t worker);
 void poll_update();
 void apply_update();
 // The tag as the backup folder's name takes it: characters that would make it a path
@@ -69,9 +72,16 @@ bool update_running();
 bool update_applying();
 
 // --- application (update/apply.cpp, the trees in update/tree.cpp) ---
-// Starts the detached update thread with its own copies of the package URL, the release's own
-// tag (as the service sent it) and the digest.
-void start_update_thread(const std::wstring& url, const std::wstring& tag, const std::wstring& digest);
+// What the update thread is given, its own copies: the package URL, the release's own tag
+// (as the service sent it), the listed digest and the signature asset's URL, and its number.
+struct UpdateOrder {
+    std::wstring url;
+    std::wstring tag;
+    std::wstring digest;
+    std::wstring signature_url;
+    uint64_t worker = 0;
+};
+void start_update_thread(const UpdateOrder& order);
 // Copies src into dst past the names in keep (directly inside src only); the count of files
 // that could not be copied, and the Windows error of the first in first_error.
 int copy_over(const std::wstring& src, const std::wstring& dst, const std::vector<std::wstring>& keep, int depth,

@@ -15,6 +15,7 @@
 #include "update/apply.h"
 #include "update/moves.h"
 #include "update/restore.h"
+#include "update/trust.h"
 #include "update/update.h"
 #include "install/install.h"
 #include "game/game.h"
@@ -58,8 +59,9 @@ class going_back : public ::testing::Test {
             {t + "new-top.txt", "new at the top"}};
         if (with_launcher) items.push_back({t + "DuskLauncher.exe", "new launcher"});
         prepare_update_folder();
-        write_file(update_folder() + L"\\release.zip", make_zip(items));
-        ASSERT_TRUE(apply_package(L"v0.0.8", L"", exe, error)) << narrow(error);
+        std::string package = make_zip(items);
+        write_file(update_folder() + L"\\release.zip", package);
+        ASSERT_TRUE(apply_package(L"v0.0.8", {L"", sign_bytes("key1", package), ""}, exe, error)) << narrow(error);
         restart();
         new_release = release_files(root.path());
         ASSERT_NE(new_release, old_release);

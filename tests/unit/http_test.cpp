@@ -2,15 +2,34 @@
 // ctest: desktop (binds port 443)
 // ctest: release server
 #include "update/update.h"
+#include "update/download.h"
+#include "update/http.h"
+#include "update/sha256.h"
 #include "menu/navigation.h"
 #include "shell/shell.h"
 #include "support.h"
 #include <gtest/gtest.h>
 #include <random>
+#include <thread>
+
+// the retries of this program wait 10 ms, not 1 s, and a check gives up after 4 s, not 30
+// (tests/e2e/test_update_network.py waits out the real one): set before the bounds are read
+[[maybe_unused]] static const int g_short_retries = _putenv("DUSK_NET_RETRY_FIRST_MS=10");
+[[maybe_unused]] static const int g_short_check = _putenv("DUSK_NET_CHECK_MS=4000");
 
 static std::wstring state_dir() { return build_dir() + L"\\release-server"; }
 
-static void set_control(const std::string& json) { write_file(state_dir() + L"\\control.json", json); }
+// The service's next answers. Each write carries a new epoch, so the service counts its
+// answers (cut_times, stall_times) afresh even when the rest is as before.
+static void set_control(const std::string& json)
+{
+    static int epoch = 0;
+    std::string e = "\"epoch\": " + std::to_string(++epoch);
+    write_file(state_dir() + L"\\control.json", "{" + e + (json.size() > 2 ? ", " : "") + json.substr(1));
+}
+
+// a run cut short may have left any answer there
+[[maybe_unused]] static const bool g_plain_answers = (set_control("{}"), true);
 
 static std::string put_file(const wchar_t* name, size_t size)
 {
@@ -294,4 +313,176 @@ TEST(check_for_updates, choosing_it_twice_in_quick_succession_asks_the_service_o
     std::vector<std::string> log = new_requests();
     EXPECT_EQ(log.size(), 1u);
     set_control("{}");
+}
+
+// --- answers that say when to ask again ---
+
+static int64_t seconds_now()
+{
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return (int64_t)((((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime) / 10000000ull) - 11644473600ll;
+}
+
+TEST(http_get, a_rate_limit_says_when_to_try_again_and_a_proxy_login_says_so)
+{
+    const std::wstring limited = L"GitHub limits how often the launcher may ask for updates. Try again after ";
+    int64_t now = seconds_now(), reset = now + 1800;
+    struct Case {
+        std::string control;
+        std::vector<std::wstring> texts;  // any of them (a Retry-After counts from the moment it arrives)
+    };
+    const Case cases[] = {
+        {R"({"status": 403, "headers": {"X-RateLimit-Remaining": "0", "X-RateLimit-Reset": ")" +
+             std::to_string(reset) + "\"}}",
+         {limited + local_minute_text(reset) + L"."}},
+        {R"({"status": 429, "headers": {"Retry-After": "120"}})",
+         {limited + local_minute_text(now + 120) + L".", limited + local_minute_text(now + 180) + L"."}},
+        {R"({"status": 403, "headers": {"X-RateLimit-Remaining": "59"}})", {L"The update server answered 403."}},
+        {R"({"status": 407})",
+         {L"The network's proxy server asks for a login, which the launcher cannot give. Check the proxy settings of "
+          L"Windows, then try again."}},
+    };
+    for (const Case& c : cases) {
+        set_control(c.control);
+        std::wstring error;
+        http_get(L"localhost", kUpdatePath, error, L"", false);
+        bool known = false;
+        for (const std::wstring& t : c.texts) known = known || error == t;
+        EXPECT_TRUE(known) << c.control << " gave " << narrow(error);
+    }
+    set_control("{}");
+}
+
+TEST(http_get, a_release_service_that_never_answers_ends_the_check_at_its_bound)
+{
+    set_control(R"({"silent": true})");
+    for (int run = 0; run < 3; run++) {
+        std::atomic<bool> ended{false};
+        std::wstring error;
+        std::thread t([&] {
+            http_get(L"localhost", kUpdatePath, error, L"", false);
+            ended = true;
+        });
+        // the bound is 4 s here, then at most 2 s for WinHTTP's last word on the closed request
+        for (int i = 0; i < 400 && !ended; i++) Sleep(50);
+        EXPECT_TRUE(ended) << "run " << run << ": the check had not ended after 20 s";
+        t.join();
+        EXPECT_EQ(error, L"Could not reach GitHub. Check your internet connection.") << "run " << run;
+    }
+    set_control("{}");
+}
+
+TEST(local_minute_text, rounds_up_to_the_minute_in_local_time)
+{
+    int64_t minute = seconds_now() / 60 * 60 + 3600;
+    EXPECT_EQ(local_minute_text(minute), local_minute_text(minute - 59)) << "17:04:01 is over at 17:05";
+    EXPECT_NE(local_minute_text(minute), local_minute_text(minute + 1));
+    EXPECT_FALSE(local_minute_text(minute).empty());
+}
+
+// --- the update's download: its digest as it goes, and Stop ---
+
+// A game folder for the download, and the package's URL on the stand-in.
+class package_download : public ::testing::Test {
+  protected:
+    TempDir root;
+    std::string bytes;
+    std::wstring url;
+
+    void SetUp() override
+    {
+        reset_launcher_state();
+        use_root(root.path());
+        bytes = put_file(L"hashed.zip", 3000000);
+    }
+    void TearDown() override { set_control("{}"); }
+    uint64_t current_worker()
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        return g_upd.worker;
+    }
+    // as the Yes to "Stop the update?" does: the record moves on to a new number
+    void stop()
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        g_upd.worker++;
+        g_upd.status = L"the record has moved on";
+    }
+    DownloadEnd download(const wchar_t* route, std::string& sha256, std::wstring& error)
+    {
+        url = std::wstring(L"https://localhost/") + route + L"/hashed.zip";
+        prepare_download_folder(url);
+        return download_package(L"localhost", std::wstring(L"/") + route + L"/hashed.zip", url, L"Downloading",
+                                current_worker(), sha256, error);
+    }
+    // the part's length on disk, also while the download holds it open
+    uint64_t part_size()
+    {
+        WIN32_FILE_ATTRIBUTE_DATA d{};
+        if (!GetFileAttributesExW(download_part().c_str(), GetFileExInfoStandard, &d)) return 0;
+        return ((uint64_t)d.nFileSizeHigh << 32) | d.nFileSizeLow;
+    }
+};
+
+TEST_F(package_download, the_digest_is_the_whole_package_also_across_drops)
+{
+    new_requests();
+    for (const char* control : {"{}", R"({"cut_after": 700000, "cut_times": 3})"}) {
+        set_control(control);
+        forget_download();  // each download from the first byte
+        std::string sha256;
+        std::wstring error;
+        ASSERT_EQ(download(L"dl", sha256, error), DownloadEnd::done) << control << ": " << narrow(error);
+        EXPECT_TRUE(read_file(download_part()) == bytes) << control;
+        EXPECT_EQ(hex_of(sha256), hex_of(file_sha256_bytes(download_part()))) << control;
+    }
+    std::vector<std::string> log = new_requests();
+    ASSERT_EQ(log.size(), 5u) << "one whole answer, then three cut ones and the rest";
+    EXPECT_NE(log[4].find("\"range\": \"bytes=2100000-\""), std::string::npos) << log[4];
+}
+
+TEST_F(package_download, stop_during_a_stalled_body_ends_it_at_once_and_a_kept_part_is_hashed_first)
+{
+    // the body stalls after 1 MB for a minute: far past anything the test waits for
+    set_control(R"({"stall_after": 1000000, "stall_seconds": 60, "stall_times": 1})");
+    std::atomic<bool> ended{false};
+    DownloadEnd end = DownloadEnd::done;
+    std::string sha256;
+    std::wstring error;
+    std::thread t([&] {
+        end = download(L"dl", sha256, error);
+        ended = true;
+    });
+    // the stall: bytes came, then none for a second (a read pending then may hold some)
+    uint64_t held = 0;
+    for (int i = 0; i < 60; i++) {
+        Sleep(1000);
+        uint64_t now = part_size();
+        if (now > 0 && now == held) break;
+        held = now;
+    }
+    EXPECT_GT(held, 0u);
+    EXPECT_LE(held, 1000000u);
+    stop();
+    // the stopped download closes its own request and waits at most 2 s for WinHTTP's
+    // last word on it; the silence bound (30 s) plays no part
+    for (int i = 0; i < 200 && !ended; i++) Sleep(50);
+    EXPECT_TRUE(ended) << "the stopped download did not end within 10 s";
+    t.join();
+    EXPECT_EQ(end, DownloadEnd::stopped);
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        EXPECT_EQ(g_upd.status, L"the record has moved on") << "the stopped thread posted nothing more";
+    }
+
+    // the next download goes on from the part: its bytes are hashed before the rest arrive
+    set_control("{}");
+    sha256.clear();
+    ASSERT_EQ(download(L"dl", sha256, error), DownloadEnd::done) << narrow(error);
+    EXPECT_TRUE(read_file(download_part()) == bytes);
+    EXPECT_EQ(hex_of(sha256), hex_of(file_sha256_bytes(download_part())));
+    std::vector<std::string> log = new_requests();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("\"range\": \"bytes=" + std::to_string(held) + "-\""), std::string::npos) << log.back();
 }

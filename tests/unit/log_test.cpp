@@ -167,7 +167,7 @@ TEST_F(launcher_log, every_kind_of_event_leaves_its_line)
          {"update: unpacking needs 5000 bytes on drive ", ", 1000 are free", "update: There is not enough free space"}},
         {"a failure with its HRESULT in hex", [] { create_factories(); g_hwnd = nullptr; create_render_target(); },
          {"could not make the render target; trying again each frame (HRESULT 0x8"}},
-        {"the network's retries", [] { std::wstring e; download_package(L"127.0.0.254", L"/none", L"https://127.0.0.254/none", L"", e); },
+        {"the network's retries", [] { std::wstring e; std::string sha; download_package(L"127.0.0.254", L"/none", L"https://127.0.0.254/none", L"", g_upd.worker, sha, e); },
          {"download: https://127.0.0.254/none", "https: reaching 127.0.0.254 failed (Windows error 120", "download: retry 1 of 5 in 1 ms",
           "download: retry 5 of 5 in 16 ms", "download failed after 5 retries: Could not reach GitHub."}},
     };

@@ -309,23 +309,25 @@ TEST_F(menu, a_dialog_closed_while_an_update_runs_returns_to_the_update_panel)
     EXPECT_EQ(g_mode, Mode::Menu) << "with the update over, back to the menu";
 }
 
-TEST_F(menu, yes_to_stop_the_update_goes_back_to_the_menu_while_the_download_winds_down)
+TEST_F(menu, yes_to_stop_the_update_ends_it_at_once_for_the_rest_of_the_launcher)
 {
+    uint64_t worker;
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         g_upd.running = true;
         g_upd.downloading = true;
         g_upd.applying = false;
+        worker = g_upd.worker;
     }
     g_mode = Mode::Updating;
     on_key(Key::Back);
     ASSERT_EQ(g_mode, Mode::Confirm) << "Back during the download asks";
     on_key(Key::Select);
-    EXPECT_TRUE(g_download_stop);
     EXPECT_EQ(g_mode, Mode::Menu) << "the thread has not ended yet, but the panel goes";
-    g_download_stop = false;
-    std::lock_guard<std::mutex> lock(g_upd.mutex);
-    g_upd.downloading = false;
+    EXPECT_FALSE(update_running()) << "a new check, Install and Verify need not wait for it";
+    EXPECT_FALSE(worker_current(worker)) << "what the stopped thread still posts is dropped";
+    poll_update();
+    EXPECT_EQ(g_mode, Mode::Menu) << "and nothing brings the panel back";
 }
 
 TEST_F(menu, every_key_is_ignored_while_updating)

@@ -240,6 +240,73 @@ TEST(release_answer, only_a_url_longer_than_the_exact_ending_is_the_package)
     EXPECT_EQ(read_release(no_windows).url, "");
 }
 
+TEST(release_answer, the_signature_is_the_asset_named_like_the_package_plus_sig)
+{
+    struct Case {
+        const char* what;
+        const char* assets;
+        const char* signature;
+    };
+    const Case cases[] = {
+        {"listed before the package",
+         R"([{"browser_download_url":"https://h/D-v1-windows-x64.zip.sig"},{"browser_download_url":"https://h/D-v1-windows-x64.zip"}])",
+         "https://h/D-v1-windows-x64.zip.sig"},
+        {"listed after it",
+         R"([{"browser_download_url":"https://h/D-v1-windows-x64.zip"},{"browser_download_url":"https://h/D-v1-windows-x64.zip.sig"}])",
+         "https://h/D-v1-windows-x64.zip.sig"},
+        {"another package's",
+         R"([{"browser_download_url":"https://h/D-v1-windows-x64.zip"},{"browser_download_url":"https://h/E-v1-windows-x64.zip.sig"}])",
+         ""},
+        {"another ending",
+         R"([{"browser_download_url":"https://h/D-v1-windows-x64.zip"},{"browser_download_url":"https://h/D-v1-windows-x64.zip.asc"}])",
+         ""},
+        {"no package, so no signature", R"([{"browser_download_url":"https://h/D-v1-windows-x64.zip.sig"}])", ""},
+    };
+    for (const Case& c : cases) {
+        std::string answer = std::string(R"({"tag_name":"v1","assets":)") + c.assets + "}";
+        EXPECT_EQ(read_release(answer).signature_url, c.signature) << c.what;
+    }
+}
+
+TEST(rate_limit_until, a_403_or_429_with_none_left_or_a_retry_after_says_when)
+{
+    const int64_t now = 1800000000;  // 2027-01-15 08:00:00 UTC
+    struct Case {
+        const char* what;
+        unsigned status;
+        const char* remaining;
+        const char* reset;
+        const char* retry_after;
+        int64_t until;
+    };
+    const Case cases[] = {
+        {"none left, with the reset", 403, "0", "1800001800", "", 1800001800},
+        {"the same with 429", 429, "0", "1800000300", "", 1800000300},
+        {"a Retry-After in seconds", 429, "", "", "120", now + 120},
+        {"a Retry-After as an HTTP date", 403, "", "", "Fri, 15 Jan 2027 08:30:00 GMT", 1800001800},
+        {"Retry-After wins over the reset", 403, "0", "1800009000", "60", now + 60},
+        {"a reset already past is now", 403, "0", "1700000000", "", now},
+        {"none left without a reset: the service's hour", 403, "0", "", "", now + 3600},
+        {"requests left: a plain refusal", 403, "59", "1800001800", "", 0},
+        {"a 429 that says nothing more", 429, "", "", "", 0},
+        {"a date in another form is no date", 403, "", "", "Friday, 15-Jan-27 08:30:00 GMT", 0},
+        {"another status", 500, "0", "1800001800", "60", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rate_limit_until(c.status, c.remaining, c.reset, c.retry_after, now), c.until) << c.what;
+}
+
+TEST(http_date_seconds, reads_the_imf_fixdate_only)
+{
+    EXPECT_EQ(http_date_seconds("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
+    EXPECT_EQ(http_date_seconds("Thu, 29 Feb 2024 23:59:59 GMT"), 1709251199);
+    EXPECT_EQ(http_date_seconds("Sun, 06 Nov 1994 08:49:37 UTC"), -1);
+    EXPECT_EQ(http_date_seconds("Sun, 06 Xyz 1994 08:49:37 GMT"), -1);
+    EXPECT_EQ(http_date_seconds("Sun, 06 Nov 1994 24:49:37 GMT"), -1);
+    EXPECT_EQ(http_date_seconds("Sun Nov  6 08:49:37 1994"), -1);
+    EXPECT_EQ(http_date_seconds(""), -1);
+}
+
 TEST(release_answer, the_notes_are_cut_to_16384_bytes_between_characters)
 {
     std::string body = std::string(16383, 'n') + "\xC3\xA9" + "tail";
@@ -370,15 +437,23 @@ TEST_F(update_result, an_applied_update_whose_rebuild_cannot_start_says_why_and_
     EXPECT_FALSE(g_update_then_restart);
 }
 
-TEST_F(update_result, update_fail_posts_a_failed_result_with_its_text)
+TEST_F(update_result, update_fail_posts_a_failed_result_with_its_text_unless_a_stop_came_first)
 {
+    uint64_t worker;
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         g_upd.running = true;
         g_upd.finished = false;
         g_upd.ok = true;
+        worker = g_upd.worker;
     }
-    update_fail(L"The downloaded package could not be unpacked.");
+    update_fail(L"from a stopped worker", worker - 1);
+    {
+        std::lock_guard<std::mutex> lock(g_upd.mutex);
+        EXPECT_TRUE(g_upd.running) << "dropped";
+        EXPECT_FALSE(g_upd.finished);
+    }
+    update_fail(L"The downloaded package could not be unpacked.", worker);
     std::lock_guard<std::mutex> lock(g_upd.mutex);
     EXPECT_FALSE(g_upd.running);
     EXPECT_TRUE(g_upd.finished);

@@ -21,6 +21,9 @@
 #include "update/moves.h"
 #include "update/download.h"
 #include "update/update.h"
+#include "update/trust.h"
+#include "update/sha256.h"
+#include <bcrypt.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -279,7 +282,7 @@ void reset_launcher_state()
     g_search_roots = package_search_roots;
     g_search_bounds = kSearchBounds;
     g_slow_lookups = SlowLookups();
-    g_download_stop = false;
+    g_update_keys = build_update_keys();
     g_xget = nullptr;
     g_pad_clock = GetTickCount;
     g_set_foreground = SetForegroundWindow;
@@ -464,4 +467,57 @@ DWORD run(const std::wstring& exe, const std::wstring& args, const wchar_t* seam
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     return code;
+}
+
+// --- the tests' update keys ---
+
+static std::string key_file(const char* name, const char* ext)
+{
+    std::string text = read_file(build_dir() + L"\\update-keys\\" + std::wstring(name, name + strlen(name)) +
+                                 std::wstring(ext, ext + strlen(ext)));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+std::string test_key(const char* name) { return key_file(name, ".pub"); }
+
+static void from_hex(const std::string& hex, unsigned char* out, size_t n)
+{
+    for (size_t i = 0; i < n && 2 * i + 1 < hex.size(); i++) out[i] = (unsigned char)std::stoul(hex.substr(2 * i, 2), nullptr, 16);
+}
+
+// One DER INTEGER of a 32-byte big-endian value: leading zeros dropped, a zero put back
+// before a high bit.
+static std::string der_integer(const unsigned char* v)
+{
+    size_t i = 0;
+    while (i < 31 && v[i] == 0) i++;
+    std::string body((const char*)v + i, 32 - i);
+    if ((unsigned char)body[0] & 0x80) body.insert(body.begin(), '\0');
+    return std::string("\x02", 1) + (char)body.size() + body;
+}
+
+std::string sign_bytes(const char* key, const std::string& bytes)
+{
+    unsigned char blob[sizeof(BCRYPT_ECCKEY_BLOB) + 96];
+    BCRYPT_ECCKEY_BLOB header{BCRYPT_ECDSA_PRIVATE_P256_MAGIC, 32};
+    memcpy(blob, &header, sizeof header);
+    from_hex(test_key(key), blob + sizeof header, 64);
+    from_hex(key_file(key, ".private"), blob + sizeof header + 64, 32);
+    Sha256 sha;
+    sha.add(bytes.data(), bytes.size());
+    std::string digest = sha.finish();
+    BCRYPT_ALG_HANDLE alg = nullptr;
+    BCRYPT_KEY_HANDLE k = nullptr;
+    unsigned char rs[64];
+    ULONG got = 0;
+    bool good = BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0)) &&
+                BCRYPT_SUCCESS(BCryptImportKeyPair(alg, nullptr, BCRYPT_ECCPRIVATE_BLOB, &k, blob, sizeof blob, 0)) &&
+                BCRYPT_SUCCESS(BCryptSignHash(k, nullptr, (PUCHAR)digest.data(), 32, rs, 64, &got, 0)) && got == 64;
+    if (k) BCryptDestroyKey(k);
+    if (alg) BCryptCloseAlgorithmProvider(alg, 0);
+    EXPECT_TRUE(good) << "signing with the test key " << key;
+    if (!good) return {};
+    std::string inner = der_integer(rs) + der_integer(rs + 32);
+    return std::string("\x30", 1) + (char)inner.size() + inner;
 }

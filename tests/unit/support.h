@@ -122,3 +122,11 @@ DWORD run(const std::wstring& exe, const std::wstring& args, const wchar_t* seam
           const std::wstring& output = L"");
 // Types text into the first edit box of a dialog, as a user would.
 void type_into_dialog(HWND dialog, const std::wstring& text);
+
+// The tests' own update keys (build\update-keys, made when the build folder was configured):
+// "key1" and "key2", which the tests' build carries, and "stranger", which it does not. The
+// public key as the build setting takes it: 128 hex digits.
+std::string test_key(const char* name);
+// A signature with a test key, in the DER form of the release's signature asset, over the
+// SHA-256 of bytes (CNG signs it, as openssl would).
+std::string sign_bytes(const char* key, const std::string& bytes);

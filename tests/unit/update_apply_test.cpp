@@ -10,6 +10,8 @@
 #include "update/zip.h"
 #include "update/moves.h"
 #include "update/update.h"
+#include "update/trust.h"
+#include "update/sha256.h"
 #include "shell/shell.h"
 #include "install/install.h"
 #include <gtest/gtest.h>
@@ -71,7 +73,10 @@ class update_apply : public ::testing::Test {
         prepare_update_folder();
         write_file(package(), make_zip(items));
     }
-    bool apply(const std::wstring& digest = L"") { return apply_package(L"v0.0.8", digest, exe, error); }
+    // What the download would hand over: the listed digest and the release's signature, made
+    // with the key the tests' build carries.
+    PackageProof proof(const std::wstring& digest = L"") { return {digest, sign_bytes("key1", read_file(package())), ""}; }
+    bool apply(const std::wstring& digest = L"") { return apply_package(L"v0.0.8", proof(digest), exe, error); }
 
     // The game folder is still the old release, saves and launcher included, with nothing
     // of the update left but a downloaded package.
@@ -90,6 +95,14 @@ class update_apply : public ::testing::Test {
         EXPECT_FALSE(file_exists(journal_path()));
         EXPECT_FALSE(dir_exists(update_folder() + L"\\x"));
         EXPECT_FALSE(dir_exists(update_folder() + L"\\previous"));
+    }
+    // Refused with text before anything was unpacked or backed up, the package not kept.
+    void expect_refused_before_unpacking(const std::string& text)
+    {
+        EXPECT_EQ(narrow(error), text);
+        expect_unchanged();
+        EXPECT_FALSE(file_exists(package())) << "a refused package is not kept for a retry";
+        EXPECT_FALSE(dir_exists(root / L"save-backups"));
     }
     // The new release is in place, its launcher waiting beside the old one.
     void expect_new_release()
@@ -172,7 +185,7 @@ TEST_F(update_apply, the_previous_release_is_the_latest_one_only)
     std::vector<ZipItem> next = release("DuskCellforge-0.0.9", "0.0.9");
     next[1].data = "newer launcher";
     put_package(next);
-    ASSERT_TRUE(apply_package(L"v0.0.9", L"", exe, error)) << narrow(error);
+    ASSERT_TRUE(apply_package(L"v0.0.9", proof(), exe, error)) << narrow(error);
     EXPECT_EQ(read_file(root / L"version.txt"), "0.0.9");
     EXPECT_EQ(previous_version_text(), L"v0.0.8");
     EXPECT_EQ(read_file(root / L"previous-release\\tools\\install.py"), "new installer");
@@ -247,6 +260,64 @@ TEST_F(update_apply, a_package_with_the_listed_checksum_is_applied_whatever_the_
     EXPECT_EQ(read_file(root / L"version.txt"), "0.0.8");
 }
 
+static const char* const kNotSigned =
+    "The downloaded package is not signed by the makers of DuskCellforge, so nothing was changed.";
+static const char* const kNotNewer =
+    "The downloaded package is not a newer release of DuskCellforge, so nothing was changed.";
+
+TEST_F(update_apply, a_signature_that_does_not_verify_refuses_the_package_before_unpacking)
+{
+    g_update_keys = {test_key("key1"), test_key("key2")};
+    put_package(release());
+    EXPECT_FALSE(apply_package(L"v0.0.8", {L"", sign_bytes("stranger", read_file(package())), ""}, exe, error));
+    expect_refused_before_unpacking(kNotSigned);
+
+    put_package(release());
+    EXPECT_TRUE(apply_package(L"v0.0.8", {L"", sign_bytes("key2", read_file(package())), ""}, exe, error))
+        << narrow(error);
+}
+
+TEST_F(update_apply, the_hash_taken_while_downloading_is_what_the_signature_is_checked_against)
+{
+    put_package(release());
+    std::string bytes = read_file(package());
+    // the signature is of these bytes, but the download hashed others: refused on that alone
+    Sha256 other;
+    other.add((bytes + "x").data(), bytes.size() + 1);
+    EXPECT_FALSE(apply_package(L"v0.0.8", {L"", sign_bytes("key1", bytes), other.finish()}, exe, error));
+    expect_refused_before_unpacking(kNotSigned);
+}
+
+TEST_F(update_apply, without_a_key_an_unsigned_package_goes_in_on_its_digest)
+{
+    g_update_keys.clear();
+    put_package(release());
+    EXPECT_FALSE(apply_package(L"v0.0.8", {L"sha256:" + std::wstring(64, L'0'), "", ""}, exe, error));
+    expect_refused_before_unpacking("The downloaded package is damaged (its checksum does not match). Try again.");
+    put_package(release());
+    EXPECT_TRUE(apply_package(L"v0.0.8", {L"", "", ""}, exe, error)) << narrow(error);
+    expect_new_release();
+}
+
+TEST_F(update_apply, an_older_or_mismatched_release_is_refused_before_unpacking_even_when_signed)
+{
+    struct Case {
+        const char* what;
+        const char* version;
+        const wchar_t* tag;
+    };
+    const Case cases[] = {
+        {"the installed release again", "0.0.7", L"v0.0.7"},
+        {"an older release replayed under a new tag", "0.0.6", L"v0.0.9"},
+        {"another release than its tag", "0.0.9", L"v0.0.8"},
+    };
+    for (const Case& c : cases) {
+        put_package(release(std::string("DuskCellforge-") + c.version, c.version));
+        EXPECT_FALSE(apply_package(c.tag, proof(), exe, error)) << c.what;
+        expect_refused_before_unpacking(kNotNewer);
+    }
+}
+
 TEST(sha256, a_file_hashes_to_the_published_value)
 {
     TempDir dir;
@@ -255,7 +326,8 @@ TEST(sha256, a_file_hashes_to_the_published_value)
     write_file(dir / L"empty", "");
     EXPECT_EQ(file_sha256(dir / L"empty"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(file_sha256(dir / L"missing"), "");
-    EXPECT_FALSE(package_matches_digest(dir / L"missing", L"sha256:e3b0"));
+    EXPECT_FALSE(digest_matches(file_sha256_bytes(dir / L"missing"), L"sha256:e3b0"));
+    EXPECT_TRUE(digest_matches("", L"")) << "nothing listed, nothing to compare";
 }
 
 TEST_F(update_apply, without_saves_no_backup_is_made_and_the_update_completes)
@@ -630,7 +702,7 @@ TEST_F(update_apply, a_second_update_waits_for_the_restart_the_first_needs)
     put_package(release());
     ASSERT_TRUE(apply()) << narrow(error);
     put_package(release("DuskCellforge-0.0.9", "0.0.9"));
-    EXPECT_FALSE(apply_package(L"v0.0.9", L"", exe, error));
+    EXPECT_FALSE(apply_package(L"v0.0.9", proof(), exe, error));
     EXPECT_EQ(narrow(error), "The last update is not finished yet. Close the launcher, open it again, then try again.");
     expect_new_release();
 }
@@ -638,23 +710,25 @@ TEST_F(update_apply, a_second_update_waits_for_the_restart_the_first_needs)
 TEST_F(update_apply, the_backup_folder_takes_the_safe_form_of_the_tag)
 {
     put_package(release());
-    ASSERT_TRUE(apply_package(L"release/v0.0.8:rc*1", L"", exe, error)) << narrow(error);
+    ASSERT_TRUE(apply_package(L"v0.0.8/rc:1*", proof(), exe, error)) << narrow(error);
     std::vector<std::wstring> names = backups();
     ASSERT_EQ(names.size(), 1u);
     std::wstring name = base_name(names[0]);
-    EXPECT_EQ(name.find(L"_before_release_v0.0.8_rc_1"), 17u) << narrow(name);  // after the time
-    EXPECT_EQ(name.size(), 17u + 27u);
+    EXPECT_EQ(name.find(L"_before_v0.0.8_rc_1_"), 17u) << narrow(name);  // after the time
+    EXPECT_EQ(name.size(), 17u + 20u);
 }
 
 TEST_F(update_apply, the_status_line_shows_the_release_own_tag)
 {
+    uint64_t worker;
     {
         std::lock_guard<std::mutex> lock(g_upd.mutex);
         g_upd.finished = false;
         g_upd.status.clear();
+        worker = g_upd.worker;
     }
     // no package URL: the thread posts its first status, then fails
-    start_update_thread(L"", L"release/v1:2", L"");
+    start_update_thread({L"", L"release/v1:2", L"", L"", worker});
     bool finished = false;
     for (int i = 0; i < 500 && !finished; i++) {
         {

@@ -35,6 +35,8 @@ class update_cut : public ::testing::Test {
                                       {t + "python/x.dll", "a library"},
                                       {t + "docs/readme.txt", "what is new"},
                                       {t + "gamedata/slot1.sav", "not the player's"}}));
+        // signed as a release is, so the tests' build takes it
+        write_file(package + L".sig", sign_bytes("key1", read_file(package)));
         std::wstring model = fresh_folder();
         old_release = release_files(model);
         new_release = old_release;
