@@ -5,7 +5,9 @@ usage: python3 fuzz/make_seeds.py OUT
 """
 import io
 import json
+import subprocess
 import sys
+import tempfile
 import zipfile
 from pathlib import Path
 
@@ -237,6 +239,31 @@ JOURNALS = [
 ]
 
 
+# signature assets: real ones openssl makes with a throwaway key, and the forms the reader
+# must refuse; and a key as the build setting takes it
+def signatures():
+    out = []
+    with tempfile.TemporaryDirectory() as d:
+        key = Path(d) / "key.pem"
+        try:
+            subprocess.run(["openssl", "ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", str(key)],
+                           check=True, capture_output=True)
+            for text in (b"", b"a release package", b"x" * 4096):
+                out.append(subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key)], input=text,
+                                          capture_output=True, check=True).stdout)
+            pub = subprocess.run(["openssl", "ec", "-in", str(key), "-pubout", "-outform", "DER"],
+                                 capture_output=True, check=True).stdout
+            out.append(pub[-64:].hex().encode())
+        except (OSError, subprocess.CalledProcessError):
+            pass  # without openssl the handmade ones below still seed it
+    r = b"\x02\x20" + b"\x11" * 32
+    high = b"\x02\x21\x00" + b"\x90" * 32
+    out += [b"\x30\x44" + r + r, b"\x30\x45" + high + r, b"\x30\x25" + r + b"\x02\x01\x05",
+            b"\x30\x81\x44" + r + r, b"\x30\x06\x02\x01\x00\x02\x01\x01", b"\x30\x44" + r + r + b"\n",
+            b"\x11" * 64, b"0" * 128, b"0" * 127 + b"g"]
+    return out
+
+
 def main():
     out = Path(sys.argv[1])
     seeds = {
@@ -248,6 +275,7 @@ def main():
         "installer_output": TRANSCRIPTS,
         "release_answer": list(release_answers()),
         "release_notes": RELEASE_NOTES,
+        "signature_file": signatures(),
         "version_text": VERSIONS,
         "zip_archive": list(zips()),
     }

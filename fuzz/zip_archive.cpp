@@ -1,7 +1,9 @@
 // Release packages: the zip reader from the central directory to the inflated entries and
-// the entry path checks, first over memory with its invariants, then unpack_zip itself
-// writing a real folder, which must stay inside that folder.
+// the entry path checks, and the package's own version read through them, first over memory
+// with its invariants, then unpack_zip itself writing a real folder, which must stay inside
+// that folder.
 #include "update/apply.h"
+#include "update/proof.h"
 #include "update/zip.h"
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         out += c.bytes;
     }
     if (out > kMaxOut) return 0;  // too big to write out on every run
+
+    // the version is bounded and trimmed as an installed version.txt is
+    std::wstring version;
+    if (package_version(src, entries, version)) {
+        if (version.size() > 64) abort();
+        if (!version.empty() && (version.back() == L' ' || version.back() == L'\r' || version.back() == L'\n'))
+            abort();
+    }
 
     // the real unpacking, into a folder of its own next to the archive
     if (g_dir.empty()) {

@@ -217,7 +217,8 @@ def full_disk(work):
     server = [sys.executable, str(TOP / "tools/release_server.py")]
     (state / "files").mkdir(parents=True)
     shutil.copy2(package, state / "files" / "release.zip")
-    subprocess.run(server + ["start", "--state", str(state), "--certs", str(BUILD / "test-ca")], check=True)
+    subprocess.run(server + ["start", "--state", str(state), "--certs", str(BUILD / "test-ca"),
+                    "--keys", str(BUILD / "update-keys")], check=True)
     disk = Tmpfs(work / "small", psize // 2)
     try:
         err, size, _ = fetch("localhost", "/dl/release.zip", disk.path / "release.zip")

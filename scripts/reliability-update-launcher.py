@@ -54,9 +54,9 @@ STATE = BUILD / "release-server"
 # the service's own lock guards the shared port; this namespace has its own port
 SERVE = ("import sys; sys.path.insert(0, %r); import release_server as s; "
          "s.LOCK_BASE = %r; "
-         "sys.argv = ['release_server.py', 'serve', '--state', %r, '--certs', %r]; s.main()"
+         "sys.argv = ['release_server.py', 'serve', '--state', %r, '--certs', %r, '--keys', %r]; s.main()"
          % (str(TOP / "tools"), os.environ.get("DUSK_RELEASE_SERVER_LOCK", "/tmp/dusk-reliability-own-port"),
-            str(STATE), str(BUILD / "test-ca")))
+            str(STATE), str(BUILD / "test-ca"), str(BUILD / "update-keys")))
 
 
 def listening():

@@ -106,6 +106,10 @@ def main():
         new_exe = old_exe + b"\0new launcher 0.0.8"  # bytes after the image do not stop it starting
         template = make_template(work, old_exe)
         package = make_package(work, new_exe)
+        keys = BUILD / "update-keys" / "key1.pem"
+        if keys.exists():  # a build with the tests' keys takes only a signed package (PACKAGE.sig)
+            subprocess.run(["sh", str(TOP / "scripts/sign-package.sh"), str(keys), str(package)], check=True,
+                           stdout=subprocess.DEVNULL)
         saves = tree_digest(template / "gamedata")
 
         for attempt in range(2):  # the first run also starts the Wine server

@@ -183,7 +183,8 @@ def main():
 
     state = BUILD / "release-server"
     server = [sys.executable, str(TOP / "tools/release_server.py")]
-    subprocess.run(server + ["start", "--state", str(state), "--certs", str(BUILD / "test-ca")], check=True)
+    subprocess.run(server + ["start", "--state", str(state), "--certs", str(BUILD / "test-ca"),
+                    "--keys", str(BUILD / "update-keys")], check=True)
     shots = Shots(h)
     try:
         if args.languages:

@@ -231,7 +231,8 @@ class Soak:
         state = BUILD / "release-server"
         state.mkdir(parents=True, exist_ok=True)
         server = [sys.executable, str(TOP / "tools/release_server.py")]
-        subprocess.run(server + ["start", "--state", str(state), "--certs", str(BUILD / "test-ca")], check=True)
+        subprocess.run(server + ["start", "--state", str(state), "--certs", str(BUILD / "test-ca"),
+                    "--keys", str(BUILD / "update-keys")], check=True)
         self.server = server + ["stop", "--state", str(state)]
         log = state / "requests.log"
 

@@ -5,6 +5,7 @@ like, the packages it serves, and the requests it has seen. A test's own stand-i
 without them it is the unit tests' one, on 127.0.0.1 with its state in build/release-server."""
 import json
 import os
+import subprocess
 import time
 import zipfile
 from pathlib import Path
@@ -16,13 +17,22 @@ STATE = Path(os.environ.get("DUSK_RELEASE_STATE", BUILD / "release-server"))
 # where localhost leads, the other name the service's redirects use
 ADDRESS = os.environ.get("DUSK_RELEASE_ADDRESS", "127.0.0.1")
 FILES = STATE / "files"
+KEYS = BUILD / "update-keys"
+# the build carries key1 and key2 of KEYS (configured with DUSK_TEST_KEYS, as scripts/test.sh does)
+CARRIES_KEYS = os.environ.get("DUSK_TEST_KEYS", "").upper() in ("ON", "1", "TRUE", "YES")
+
+
+def sign(path, key="key1"):
+    """Writes path + ".sig", the package's signature with a test key, as the makers' script does."""
+    subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(KEYS / (key + ".pem")), "-out", str(path) + ".sig",
+                    str(path)], check=True)
 
 
 def set_answer(**control):
-    """The next latest-release answers: tag, status, windows, route, digest, delay, raw, package,
-    silent, body; and the bad networks downloads go through: cut_after, cut_times, stall_after,
-    stall_seconds, stall_times, ignore_range, wrong_range, etag_change, validator. Each call
-    starts the count of download answers the bad networks go by afresh."""
+    """The next latest-release answers: tag, status, headers, windows, route, digest, signature,
+    delay, raw, package, silent, body; and the bad networks downloads go through: cut_after,
+    cut_times, stall_after, stall_seconds, stall_times, ignore_range, wrong_range, etag_change,
+    validator. Each call starts the count of download answers the bad networks go by afresh."""
     STATE.mkdir(parents=True, exist_ok=True)
     control.setdefault("epoch", time.time_ns())
     (STATE / "control.json").write_text(json.dumps(control))

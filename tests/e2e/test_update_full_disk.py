@@ -91,6 +91,8 @@ class FullDrive(unittest.TestCase):
         cls.package = service.make_package("0.0.8", launcher_marker=b"\0new", extra={
             "assets/a%02d.pak" % i: os.urandom(MIB) for i in range(24)})
         cls.size = cls.package.stat().st_size
+        if service.CARRIES_KEYS:
+            service.sign(cls.package)  # the driver takes PACKAGE.sig as the release's signature
         with zipfile.ZipFile(cls.package) as z:
             cls.unpacked = sum((i.file_size + 4095) // 4096 * 4096 for i in z.infolist())
         # what the check before unpacking asks for

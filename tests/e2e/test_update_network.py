@@ -3,7 +3,8 @@ they stopped, also in a later update and after a restart; a service that ignores
 changed the file starts again; silent services and bodies are bounded; and the download can
 be stopped, keeping its part.
 The waits are shortened through the launcher's environment (DUSK_NET_*), except in the
-silent release service's case, which runs at the real 30 s bound.
+silent release service's case and the stop during a stalled body, which run at the real
+30 s bound.
 ctest: release server
 """
 import time
@@ -18,7 +19,8 @@ MB = 1 << 20
 
 
 def downloads():
-    return [q for q in service.requests() if q["path"].startswith(("/dl/", "/slow/"))]
+    """The requests for the package (not its signature), oldest first."""
+    return [q for q in service.requests() if q["path"].startswith(("/dl/", "/slow/")) and not q["path"].endswith(".sig")]
 
 
 def package_bytes_sent():
@@ -189,10 +191,11 @@ class Bounds(UpdateCase):
         u.start()
         u.launcher.key("Right", "Right", "Right", "Right", "Right")
         u.launcher.key("Down", "Down", "Return")
-        asked = time.monotonic()
         wait_for(lambda: screen_says(u.launcher, "silent_service", "Could not reach GitHub"), timeout=45, step=1.0,
                  what="the message within 45 s")
-        self.assertGreater(time.monotonic() - asked, 25, "not before the 30 s bound")
+        # counted from the query's arrival, which a slow key press on a loaded machine cannot move
+        asked = [q["time"] for q in service.requests() if q["path"].startswith("/repos/")][-1]
+        self.assertGreater(time.time() - asked, 25, "not before the 30 s bound")
         self.assertIn(b"timed out", u.release.read("launcher.log"), "the log says the check timed out")
         # the menu is usable again: the next check, to a service that answers, offers the update
         service.set_answer()
@@ -208,11 +211,13 @@ class Bounds(UpdateCase):
         u.accept("silent_body")
         u.wait_applied()
         first, second = downloads()[:2]
-        self.assertEqual(second["range"], "bytes=%d-" % MB)
+        # from what the part held: the bytes of a read still pending at the stall come again
+        held = int(second["range"][len("bytes="):-1])
+        self.assertTrue(0 < held <= MB, second["range"])
         self.assertGreaterEqual(second["time"] - first["time"], 3.0, "after the 3 s silence bound of this run")
         log = u.release.read("launcher.log")
         # WinHTTP's own bound or the launcher's, whichever ends the wait first
-        for line in (b"timed out", b"download: try 1 ended short; %d of" % MB, b"download: retry 1 of 5 in 100 ms"):
+        for line in (b"timed out", b"download: try 1 ended short; %d of" % held, b"download: retry 1 of 5 in 100 ms"):
             self.assertIn(line, log)
 
 
@@ -261,6 +266,35 @@ class Stop(UpdateCase):
         self.assertIn("bytes=", u.release.read("cache/update/release.resume").decode())
         self.assertEqual(self.game_folder(), before)
         self.assertTrue(u.launcher.running())
+
+    def test_stop_during_a_stalled_body_ends_the_update_at_once_and_a_new_check_works(self):
+        service.make_package("0.0.8", padding=4 * MB)
+        # the body stalls after 1 MB for two minutes; the silence bound is the real 30 s
+        service.set_answer(stall_after=MB, stall_seconds=120, stall_times=1)
+        u = self.update = Update(env={"DUSK_NET_RETRY_FIRST_MS": "100"})
+        u.start()
+        u.accept("stall_offer")
+        part = u.release.path("cache/update/release.zip")
+        sizes = []
+        wait_for(lambda: sizes.append(part.stat().st_size if part.exists() else 0) or
+                 (len(sizes) > 4 and sizes[-1] > 0 and sizes[-1] == sizes[-5]), timeout=30, step=0.25,
+                 what="the body to stall")
+        u.launcher.key("Escape")
+        wait_for(lambda: screen_says(u.launcher, "stall_question", "Stop the update?"), timeout=10, step=0.3,
+                 what="the question")
+        u.launcher.key("Return")
+        # at once, with the old request still stalled: the menu, and a new check that answers
+        # (the fault was a check ignored until WinHTTP's own time-out, 25 to 30 s)
+        service.set_answer()
+        wait_for(lambda: screen_says(u.launcher, "stall_menu", "Check for updates"), timeout=10, step=0.3,
+                 what="the menu")
+        u.launcher.key("Return")
+        wait_for(lambda: screen_says(u.launcher, "stall_new_offer", "Update to v0.0.8"), timeout=15, step=0.3,
+                 what="the new check's offer well within the old request's 30 s")
+        held = part.stat().st_size
+        u.launcher.key("Return")
+        u.wait_applied()
+        self.assertEqual(downloads()[-1]["range"], "bytes=%d-" % held, "the new download goes on from the kept part")
 
     def test_closing_the_window_during_the_download_asks_first(self):
         service.make_package("0.0.8", padding=20 * MB)
