@@ -1,11 +1,13 @@
 #!/bin/sh
 # Times applying a downloaded 1 GB release of 5,000 files with the launcher's own code under
-# Wine (digest check, room check, unpacking on several threads, backup of the saves, journaled
-# renames into place with the replaced files kept, the check of sizes and CRC-32s, saves hash
-# before and after, removal of the update folder), against the Linux tools doing the work of a
-# plain copy (sha256sum, unzip, cp -r, a hash of the saves tree, rm -rf) in the same run, on the
-# same disk: with and without the package's digest read, and over a game folder that holds no
-# release files yet and over one that holds a release of the same shape.
+# Wine (digest, signature and version checks, room check, unpacking on several threads, backup
+# of the saves, journaled renames into place with the replaced files kept, the check of sizes
+# and CRC-32s, saves hash before and after, removal of the update folder), against the Linux
+# tools doing the work of a plain copy (sha256sum, unzip, cp -r, a hash of the saves tree,
+# rm -rf) in the same run, on the same disk: as the launcher now does it (the package's SHA-256
+# taken from the download, which hashes as the bytes arrive), and with the package read again
+# for it; over a game folder that holds no release files yet and over one that holds a release
+# of the same shape. A build with the tests' keys gets the package signed with key1.
 # Usage: sh scripts/bench-update-apply.sh [build folder]    (needs unzip; takes a few minutes)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,14 +50,18 @@ for i in range(200):  # 100 MB of saves
 EOF
 zip=$work/release.zip
 digest=sha256:$(sha256sum "$zip" | cut -d' ' -f1)
+if [ -f "$build/update-keys/key1.pem" ]; then
+  sh "$top/scripts/sign-package.sh" "$build/update-keys/key1.pem" "$zip" >/dev/null
+  echo "package signed with the tests' key1"
+fi
 echo "package: $(du -m "$zip" | cut -f1) MB packed, $(unzip -l "$zip" | tail -1 | awk '{print int($1/1048576) " MB in " $2 " files"}')"
 wine "$driver" >/dev/null 2>&1 || true   # start the Wine server before timing anything
 
-ours() {  # $1 run name, $2 template, $3 digest or ""
+ours() {  # $1 run name, $2 template, $3 digest, $4 "--hashed" (the SHA-256 from the download) or ""
   r=$work/ours-$1
   cp -r "$2" "$r"
   t0=$(now)
-  inner=$(wine "$r/DuskLauncher.exe" apply "$(win_path "$r")" "$(win_path "$zip")" v0.0.8 $3 2>&1 >/dev/null | head -1 | tr -d "\r")
+  inner=$(wine "$r/DuskLauncher.exe" apply "$(win_path "$r")" "$(win_path "$zip")" v0.0.8 $3 $4 2>&1 >/dev/null | head -1 | tr -d "\r")
   wall=$(since "$t0")
   [ "$(cat "$r/version.txt")" = "0.0.8" ] || { echo "our update failed"; exit 1; }
   echo "launcher (Wine), $1: apply $inner s inside the process, $wall s with Wine start and package copy"
@@ -112,17 +118,21 @@ unzip -q "$zip" -d "$work/unzipped"
 cp -r "$work/unzipped/DuskCellforge-0.0.8/python" "$installed/"
 rm -rf "$work/unzipped"
 
+# now: as the launcher does it; read: the package read again for its SHA-256; the Linux tools
+# with sha256sum (the old way's check) and without it
 for n in 1 2; do
-  ours "digest-$n" "$work/template" "$digest"
+  ours "now-$n" "$work/template" "$digest" --hashed
+  ours "read-$n" "$work/template" "$digest" ""
   linux "digest-$n" "$work/template" digest
-  ours "no-digest-$n" "$work/template" ""
   linux "no-digest-$n" "$work/template" ""
-  ours "installed-$n" "$installed" "$digest"
+  ours "installed-$n" "$installed" "$digest" --hashed
   linux "installed-$n" "$installed" digest
 done
+ratio2() { printf "%.2f" "$(echo "$(cat "$work/time-ours-$1") / $(cat "$work/time-linux-$2")" | bc -l)"; }
 echo "ratios, launcher / Linux tools:"
 for n in 1 2; do
-  echo "  run $n: with the digest read $(ratio digest-$n), without it $(ratio no-digest-$n)," \
-       "over an installed release (digest read) $(ratio installed-$n)"
+  echo "  run $n: as the launcher now does it $(ratio2 now-$n digest-$n) of the tools with sha256sum," \
+       "$(ratio2 now-$n no-digest-$n) of them without; with the package read again $(ratio2 read-$n digest-$n);" \
+       "over an installed release $(ratio installed-$n)"
 done
 stages
