@@ -174,6 +174,22 @@ TEST(figures, digit_groups_come_from_the_locale_from_five_digits_on)
     }
 }
 
+TEST(figures, a_time_of_day_as_the_locale_writes_it)
+{
+    struct Case {
+        const wchar_t* locale;
+        unsigned hour, minute;
+        const wchar_t* text;
+    };
+    static const Case kCases[] = {
+        {L"en-US", 17, 5, L"5:05 PM"}, {L"en-US", 0, 0, L"12:00 AM"}, {L"de-DE", 17, 5, L"17:05"},
+        {L"ja-JP", 9, 30, L"9:30"},    {L"fr-FR", 7, 5, L"07:05"},
+        {L"xx-NONE", 7, 5, L"07:05"},  // a locale the system lacks: the plain 24-hour form
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(clock_text(c.hour, c.minute, c.locale), c.text) << narrow(c.locale) << " " << c.hour << ":" << c.minute;
+}
+
 TEST(figures, a_player_of_the_language_keeps_their_own_locale)
 {
     EXPECT_EQ(number_locale(L"fr-FR", L"fr-CA"), L"fr-CA");
@@ -344,8 +360,12 @@ static const struct {
      "HTTP headers, a side file, the log's stage name and the figures of its lines",
      {L"Range: bytes=", L"-\\r\\nIf-Range: ", L".new", L"the download", L" of ", L" bytes after ", L" ms",
       L", kept for the next update"}},
-    {"update/http.cpp", "HTTP", {L"Accept: application/vnd.github+json\\r\\n", L"DuskLauncher", L"GET"}},
+    {"update/http.cpp",
+     "HTTP, the rate limit's headers and the log's verbs of a failed call",
+     {L"Accept: application/vnd.github+json\\r\\n", L"DuskLauncher", L"GET", L"X-RateLimit-Remaining",
+      L"X-RateLimit-Reset", L"reaching ", L"reading from "}},
     {"update/moves.h", "a test seam", {L"DUSK_CUT_AFTER_STEP"}},
+    {"update/proof.cpp", "the release's folder and file in a package", {L"duskcellforge-", L"\\\\version.txt"}},
     {"update/release.cpp", "a log line past a \";\" in a literal", {L"not named", L", its Windows package ", L"none"}},
     {"update/sha256.cpp", "the digest's form", {L"sha256:"}},
     {"update/update.h",
