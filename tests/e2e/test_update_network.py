@@ -328,10 +328,15 @@ class Stop(UpdateCase):
         unpacked = u.release.path("cache/update/x")
         wait_for(unpacked.exists, timeout=60, step=0.02, what="the unpacking to begin")
         u.launcher.key("Escape", delay=0.05)
-        text = read_screen(u.launcher, "unpack_back", settle=0.2)
-        self.assertNotIn("Stop the update?", text)
-        if not u.applied():
-            self.assertTrue(any(t in text for t in ("Unpacking", "Backing up", "Copying")), text)
+
+        # a loaded machine may draw the next stage a while after the folder appears: no read,
+        # until one shows it, may show the question
+        def past_the_download():
+            text = read_screen(u.launcher, "unpack_back", settle=0.2)
+            self.assertNotIn("Stop the update?", text)
+            return u.applied() or any(t in text for t in ("Unpacking", "Backing up", "Copying"))
+
+        wait_for(past_the_download, timeout=30, step=0.2, what="the panel past the download")
         u.launcher.key("Return")  # a Yes to a question, had there been one
         u.wait_applied()
 
