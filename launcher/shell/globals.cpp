@@ -38,6 +38,7 @@ bool g_started_for_settings = false;                               // started wi
 bool g_update_then_restart = false;                                // an update is applied, restart once the installer ends
 AllowForegroundFn g_allow_foreground = AllowSetForegroundWindow;   // lets the running launcher take the foreground
 uint32_t g_window_wait_ms = 10000;                                 // how long a second start waits for the first window
+WindowRetry g_window_retry = {250, 5000};                          // how often and how long the window is tried
 XInputGetStateFn g_xget = nullptr;                                 // XInputGetState, null without a controller library
 PadClockFn g_pad_clock = GetTickCount;                             // the clock of the controller's direction repeat
 SetForegroundFn g_set_foreground = SetForegroundWindow;            // asks Windows for the foreground after the game

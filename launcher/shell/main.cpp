@@ -66,10 +66,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show)
     g_cat_pos = (float)g_cat;
 
     register_window_class(instance);
-    g_hwnd = create_main_window(instance);
+    g_hwnd = make_main_window(instance);
     if (!g_hwnd) {
-        // no display to show it on (or no resources left): a launcher nobody can see or close
-        // must not go on running, holding the single-instance mutex
+        // no display to show it on (or no resources left) for 5 s: a launcher nobody can see
+        // or close must not go on running, holding the single-instance mutex
         shut_down();
         end_process(1);
     }

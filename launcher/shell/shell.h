@@ -94,8 +94,21 @@ Mode menu_mode();
 
 // --- window (shell/window.cpp) ---
 void register_window_class(HINSTANCE instance);
-// The window, sized and centred within the work area of the monitor it opens on, hidden.
+// The window, sized and centred within the work area of the monitor it opens on, hidden; one
+// try: null, with GetLastError's code, when it cannot be made.
 HWND create_main_window(HINSTANCE instance);
+// How often and how long the launcher tries to make its window (every 250 ms for 5 s): the
+// first start in a new compatibility-layer prefix, or a display server starting or resetting,
+// refuses windows for a moment.
+struct WindowRetry {
+    uint32_t every_ms;
+    uint32_t for_ms;
+};
+extern WindowRetry g_window_retry;
+// Tries make (create_main_window) until it gives a window or g_window_retry.for_ms has passed.
+// The log gets each new error code, the attempt that worked after a failure, and a give-up
+// with its attempts, time and last code.
+HWND make_main_window(HINSTANCE instance, HWND (*make)(HINSTANCE) = create_main_window);
 LRESULT CALLBACK wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // The click of a left button and a move of the mouse, in client pixels (menu/mouse.h).
 void click_at(int x, int y);

@@ -78,10 +78,7 @@ HWND create_main_window(HINSTANCE instance)
     SIZE first = outer_size(kFirstClient.w, kFirstClient.h, WS_OVERLAPPEDWINDOW, system_dpi());
     HWND hwnd = CreateWindowExW(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                 first.cx, first.cy, nullptr, nullptr, instance, nullptr);
-    if (!hwnd) {
-        log_error(L"could not make the window", GetLastError());
-        return nullptr;
-    }
+    if (!hwnd) return nullptr;  // make_main_window logs why, once for each new code
     UINT dpi = window_dpi(hwnd);
     PixelBox box = first_window_box(dpi, work_area_of(hwnd), frame_of(hwnd, dpi));
     SetWindowPos(hwnd, nullptr, box.left, box.top, box.width(), box.height(), SWP_NOZORDER | SWP_NOACTIVATE);
@@ -89,6 +86,35 @@ HWND create_main_window(HINSTANCE instance)
     DwmSetWindowAttribute(hwnd, 20 /* immersive dark mode */, &dark, sizeof dark);
     log_window(hwnd, L"made");
     return hwnd;
+}
+
+HWND make_main_window(HINSTANCE instance, HWND (*make)(HINSTANCE))
+{
+    ULONGLONG start = GetTickCount64();
+    DWORD last = 0;
+    for (int attempt = 1;; attempt++) {
+        SetLastError(0);
+        HWND hwnd = make(instance);
+        uint32_t ms = (uint32_t)(GetTickCount64() - start);
+        if (hwnd) {
+            if (attempt > 1)
+                log_line(L"the window was made at attempt " + std::to_wstring(attempt) + L", after " +
+                         std::to_wstring(ms) + L" ms");
+            return hwnd;
+        }
+        DWORD code = GetLastError();
+        if (attempt == 1 || code != last)
+            log_error(L"the window could not be made at attempt " + std::to_wstring(attempt) + L", after " +
+                          std::to_wstring(ms) + L" ms",
+                      code);
+        last = code;
+        if (ms >= g_window_retry.for_ms) {
+            log_line(L"gave up making the window after " + std::to_wstring(attempt) + L" attempts in " +
+                     std::to_wstring(ms) + L" ms; the last failed with " + error_code_text(code));
+            return nullptr;
+        }
+        Sleep(g_window_retry.every_ms);
+    }
 }
 
 // WM_GETMINMAXINFO: a drag stops at the least client of the window's DPI and work area.

@@ -2,6 +2,7 @@
 brings a hidden or minimised window back, a --settings start opens its overlay), the
 leftover executable of an update goes, read-only or not, Quit ends the process in order, and
 a launcher that cannot make its window ends instead of running unseen."""
+import re
 import time
 import unittest
 
@@ -88,13 +89,20 @@ class LeftoverOfAnUpdate(unittest.TestCase):
 
 
 class WithoutADisplay(unittest.TestCase):
-    def test_a_launcher_that_cannot_make_its_window_ends_with_one(self):
+    def test_a_launcher_that_cannot_make_its_window_tries_for_5_s_then_ends_with_one_saying_why(self):
         # a Wine server of its own: its desktop process takes the display of its first program
         end_all_windows_programs()
         release = make_release()
         launcher = Launcher(release, env={"DISPLAY": ""}).start()
         try:
-            self.assertEqual(launcher.wait_exit(timeout=30), 1)
+            self.assertEqual(launcher.wait_exit(timeout=60), 1)
+            log = release.read("launcher.log").decode("utf-8")
+            m = re.search(r"gave up making the window after (\d+) attempts in (\d+) ms; the last failed with "
+                          r"Windows error (\d+)", log)
+            self.assertTrue(m, log)
+            self.assertTrue(2 <= int(m.group(1)) <= 21, "at most every 250 ms: %s" % m.group(0))
+            self.assertGreaterEqual(int(m.group(2)), 5000)
+            self.assertIn("the window could not be made at attempt 1, after ", log)
         finally:
             close_launcher(launcher)
             release.cleanup()

@@ -122,6 +122,88 @@ TEST_F(hand_over, a_second_start_that_never_finds_a_window_gives_up_and_does_not
     EXPECT_EQ(ends, 2u) << "each start says why it ended:\n" << log;
 }
 
+// The window made by a stand-in that refuses it with the codes given first, one per attempt.
+static std::vector<DWORD> g_refusals;
+static size_t g_attempts = 0;
+
+static HWND refuse_then_make(HINSTANCE instance)
+{
+    if (g_attempts < g_refusals.size()) {
+        SetLastError(g_refusals[g_attempts++]);
+        return nullptr;
+    }
+    g_attempts++;
+    return create_main_window(instance);
+}
+
+class making_the_window : public hand_over {
+  protected:
+    TempDir dir;
+    void SetUp() override
+    {
+        hand_over::SetUp();
+        g_attempts = 0;
+        start_log(dir / L"launcher.log");
+    }
+    void TearDown() override
+    {
+        stop_log();
+        hand_over::TearDown();
+    }
+    // the log's lines about the attempts (the window once made has a line of its own)
+    std::vector<std::string> log()
+    {
+        EXPECT_TRUE(flush_log(10000));
+        std::vector<std::string> attempts;
+        for (const std::string& line : lines_of(read_file(dir / L"launcher.log")))
+            if (line.find("the window") != std::string::npos) attempts.push_back(line);
+        return attempts;
+    }
+};
+
+TEST_F(making_the_window, a_refused_window_is_tried_again_and_each_new_code_is_logged)
+{
+    g_window_retry = {20, 5000};
+    g_refusals = {1400, 1400, 8};
+    g_hwnd = make_main_window(GetModuleHandleW(nullptr), refuse_then_make);
+    ASSERT_NE(g_hwnd, nullptr);
+    EXPECT_EQ(g_attempts, 4u);
+    std::vector<std::string> lines = log();
+    ASSERT_EQ(lines.size(), 3u) << "the same code twice is one line";
+    EXPECT_NE(lines[0].find(" the window could not be made at attempt 1, after "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" ms (Windows error 1400)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(" the window could not be made at attempt 3, after "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(" ms (Windows error 8)"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(" the window was made at attempt 4, after "), std::string::npos) << lines[2];
+}
+
+TEST_F(making_the_window, a_window_made_at_once_logs_no_attempt)
+{
+    g_refusals = {};
+    g_hwnd = make_main_window(GetModuleHandleW(nullptr), refuse_then_make);
+    ASSERT_NE(g_hwnd, nullptr);
+    EXPECT_TRUE(log().empty());
+}
+
+TEST_F(making_the_window, a_window_never_made_is_given_up_once_the_time_is_over_saying_why)
+{
+    // the real bound, 5 s, is the end-to-end start without a display
+    g_window_retry = {20, 300};
+    g_refusals = std::vector<DWORD>(1000, 1400);
+    EXPECT_EQ(make_main_window(GetModuleHandleW(nullptr), refuse_then_make), nullptr);
+    std::vector<std::string> lines = log();
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string& last = lines[1];
+    size_t at = last.find(" gave up making the window after ");
+    ASSERT_NE(at, std::string::npos) << last;
+    int attempts = 0, ms = 0;
+    ASSERT_EQ(sscanf(last.c_str() + at, " gave up making the window after %d attempts in %d ms", &attempts, &ms), 2);
+    EXPECT_EQ((size_t)attempts, g_attempts);
+    EXPECT_GE(attempts, 2);
+    EXPECT_GE(ms, 300);
+    EXPECT_NE(last.find("; the last failed with Windows error 1400\r"), std::string::npos) << last;
+}
+
 TEST(start_switches, settings_and_the_start_after_an_update_are_found_in_the_command_line)
 {
     const struct {

@@ -296,6 +296,7 @@ void reset_launcher_state()
     }
     g_idle = IdleState();
     g_pad_connected = false;
+    g_window_retry = {250, 5000};
 }
 
 void start_menu_in(const std::wstring& root)
