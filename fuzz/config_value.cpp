@@ -18,9 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     int at = choice_index_of(s, value);
     if (at < 0 || at >= (int)s.choices.size()) abort();
-    // a value that is no choice at all must give the default's choice
-    bool known = false;
-    for (auto& c : s.choices) known = known || _wcsicmp(c.first.c_str(), value.c_str()) == 0;
-    if (!known && s.choices[at].first != s.def) abort();
+    // the first choice that matches without case, else the default's, else the first
+    int first = -1, def = -1;
+    for (size_t i = 0; i < s.choices.size(); i++) {
+        if (first < 0 && _wcsicmp(s.choices[i].first.c_str(), value.c_str()) == 0) first = (int)i;
+        if (def < 0 && s.choices[i].first == s.def) def = (int)i;
+    }
+    if (at != (first >= 0 ? first : def >= 0 ? def : 0)) abort();
     return 0;
 }

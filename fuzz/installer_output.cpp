@@ -2,7 +2,9 @@
 // size through the line splitter, each line widened from UTF-8 into the one reused buffer
 // and applied to a progress record. The first input byte sets how the reads are cut.
 #include "install/install.h"
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 struct Seen {
@@ -25,6 +27,7 @@ static std::vector<std::string> split_all(const uint8_t* data, size_t size, unsi
     std::wstring line;  // reused for every line, as the reader does
     auto take = [&](const char* text, size_t len) {
         if (len > kMaxLineBytes) abort();
+        if (memchr(text, '\n', len)) abort();  // a line ends at its line feed
         lines.emplace_back(text, len);
         if (r) {
             widen_into(line, text, len);
@@ -53,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     InstallRecord r;
     reset_record(r, 0);
     std::vector<std::string> chunked = split_all(data + 1, size - 1, cut, &r);
+    // every line feed ends one line, a line too long to keep whole too; what follows the
+    // last one waits
+    if (chunked.size() != (size_t)std::count(data + 1, data + size, '\n')) abort();
     // the lines do not depend on where the reads end
     if (cut != 0 && split_all(data + 1, size - 1, 0, nullptr) != chunked) abort();
     return 0;

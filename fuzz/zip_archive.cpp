@@ -37,6 +37,21 @@ static bool count_bytes(void* ctx, const unsigned char*, size_t n)
     return c->bytes <= kMaxOut;
 }
 
+// CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to LPT9 in any ASCII case, with or without an
+// extension or blanks before it: a name Windows opens as a device in any folder
+static bool is_device(const std::wstring& seg)
+{
+    std::wstring stem = seg.substr(0, seg.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+    for (wchar_t& c : stem)
+        if (c >= L'a' && c <= L'z') c = (wchar_t)(c - 32);
+    if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL") return true;
+    return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
+           stem[3] >= L'0' && stem[3] <= L'9';
+}
+
+// What safe_relative_path promises of a path it accepts: relative, no drive or stream, no
+// "..", no name Windows would trim, no device name, no wildcard, no control character.
 static bool rel_is_safe(const std::wstring& rel)
 {
     if (rel.empty() || rel[0] == L'\\' || rel.back() == L'\\') return false;
@@ -46,6 +61,9 @@ static bool rel_is_safe(const std::wstring& rel)
         std::wstring seg = rel.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
         if (seg.empty() || seg == L"." || seg == L".." || seg.back() == L'.' || seg.back() == L' ') return false;
         if (seg.find_first_of(L":/*?\"<>|") != std::wstring::npos) return false;
+        for (wchar_t c : seg)
+            if (c < 0x20) return false;
+        if (is_device(seg)) return false;
         if (end == std::wstring::npos) return true;
         start = end + 1;
     }

@@ -2,7 +2,8 @@
 # Fuzzes every reader of input from outside the launcher, natively on Linux with clang,
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer. Builds fuzz/ into build-fuzz/,
 # seeds each target with the samples of fuzz/make_seeds.py, runs each target for SECONDS
-# (default 600), at most FUZZ_JOBS (default 6) at once, and prints a table of the results.
+# (default 600), at most FUZZ_JOBS (default 6) at once (the next starting as soon as one
+# ends), and prints a table of the results.
 # A crash, a sanitizer report, a leak or a slow input leaves its input in build-fuzz/findings/
 # and makes the script fail. Not part of CI.
 #   usage: sh scripts/fuzz.sh [SECONDS] [TARGET...]
@@ -33,21 +34,26 @@ run_one() {
   [ "$t" = installer_output ] && max_len=200000
   mkdir -p "$out/corpus/$t"
   # the corpus grows across runs; the seeds are read every time
+  code=0
   "$out/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$max_len \
     -print_final_stats=1 -artifact_prefix="$out/findings/$t-" \
-    "$out/corpus/$t" "$out/seeds/$t" >"$out/logs/$t.log" 2>&1
-  echo $? >"$out/logs/$t.rc"
+    "$out/corpus/$t" "$out/seeds/$t" >"$out/logs/$t.log" 2>&1 || code=$?
+  # written last: the loop below counts a run as ended by this file
+  echo "$code" >"$out/logs/$t.rc.tmp" && mv "$out/logs/$t.rc.tmp" "$out/logs/$t.rc"
 }
 
-running=0
+# at most $jobs runs at once, the next one starting as soon as any has ended (dash has no
+# "wait -n": the runs that have ended are the ones that wrote their exit code)
 for t in $targets; do
   [ -x "$out/$t" ] || { echo "no fuzz target $t" >&2; exit 2; }
+done
+rm -f "$out"/logs/*.rc
+started=0
+for t in $targets; do
+  while [ $((started - $(find "$out/logs" -name '*.rc' | wc -l))) -ge "$jobs" ]; do sleep 1; done
+  echo "$(date +%H:%M:%S) $t"
   run_one "$t" &
-  running=$((running + 1))
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n 2>/dev/null || wait
-    running=$((running - 1))
-  fi
+  started=$((started + 1))
 done
 wait
 

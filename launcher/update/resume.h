@@ -21,7 +21,8 @@ ContentRange read_content_range(const std::string& header);
 // What a try does with the answer to a request for the bytes from offset on (offset 0:
 // no Range was sent).
 enum class RangeAnswer {
-    append,   // a 206 for exactly the missing bytes of a file of the expected size
+    append,   // a 206 from the first missing byte of a file of the expected size (one that ends
+              // early is a drop: the rest is asked for again)
     restart,  // a 200: the body is the whole file, written from byte 0
     refetch,  // a 206 for other bytes or another size, or a 416: drop the part, ask again without Range
     refuse,   // any other status: the download fails with the server's status
