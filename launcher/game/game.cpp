@@ -9,7 +9,6 @@
 #include "shell/log.h"
 #include "shell/shell.h"
 #include "texts/texts.h"
-#include <thread>
 
 HWND game_window() { return FindWindowW(kGameWindowClass, nullptr); }
 
@@ -45,7 +44,9 @@ void play()
     }
     log_line(L"the game started (process id " + std::to_wstring(pi.dwProcessId) + L"): " + exe);
     CloseHandle(pi.hThread);
-    std::thread(watch_game, pi.hProcess, g_hwnd).detach();
+    HANDLE process = pi.hProcess;
+    HWND window = g_hwnd;
+    start_worker([process, window] { watch_game(process, window); });
     g_foreground_refused = false;  // this run's end asks afresh
     g_hidden_for_game = true;
     ShowWindow(g_hwnd, SW_HIDE);

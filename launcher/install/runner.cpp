@@ -5,7 +5,6 @@
 #include "shell/shell.h"
 #include "texts/texts.h"
 #include "update/update.h"
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -135,7 +134,8 @@ bool start_install(const std::wstring& pkg, std::wstring& error, const std::wstr
     if (done)
         DuplicateHandle(GetCurrentProcess(), done, GetCurrentProcess(), &g_reader_done, 0, FALSE,
                         DUPLICATE_SAME_ACCESS);
-    std::thread(read_installer_output, read_end, pi.hProcess, done).detach();
+    HANDLE process = pi.hProcess;
+    start_worker([read_end, process, done] { read_installer_output(read_end, process, done); });
     return true;
 }
 

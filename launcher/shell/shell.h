@@ -4,6 +4,7 @@
 #include "shell/layout.h"
 #include <windows.h>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The screen that is up; it decides what a frame shows and what a key does.
@@ -51,6 +52,13 @@ std::wstring exe_path();
 // The release folder: the first of the executable's folder, its parent and its
 // grandparent that holds tools\install.py; the executable's folder otherwise.
 std::wstring find_game_root(const std::wstring& exe);
+
+// --- workers (shell/worker.cpp) ---
+// Runs work on a thread of its own, which nobody waits for. Every background job the launcher
+// starts and forgets (the release check, the update, the installer's reader, the package
+// search, the game's watcher) goes through it. When no thread can be made the work runs on
+// the calling one, and the log says so.
+void start_worker(std::function<void()> work);
 
 // --- start-up and shutdown (shell/startup.cpp) ---
 // The switch of the start that follows an update's restart.

@@ -10,7 +10,6 @@
 #include "update/moves.h"
 #include <shlobj.h>
 #include <cstdio>
-#include <thread>
 
 static const wchar_t* const kSideSuffix = L".partial";
 static const wchar_t* const kNamePattern = L"DuskLauncher-support-*.zip";
@@ -139,7 +138,7 @@ void make_support_file()
     }
     SupportInput in = support_input();
     log_line(L"support file: writing one for " + in.root);
-    std::thread(support_worker, std::move(in)).detach();
+    start_worker([in = std::move(in)]() mutable { support_worker(std::move(in)); });
 }
 
 void poll_support_file()

@@ -16,7 +16,6 @@
 #include <windows.h>
 #include <cwchar>
 #include <mutex>
-#include <thread>
 
 // a file's share of the drive beyond its bytes: its last cluster, rounded up
 static const uint64_t kCluster = 4096;
@@ -540,4 +539,7 @@ void post_success(uint64_t worker, const std::wstring& done_text)
     if (done_text.empty()) g_upd.status = kAppliedStatus;
 }
 
-void start_update_thread(const UpdateOrder& order) { std::thread(update_thread, order).detach(); }
+void start_update_thread(const UpdateOrder& order)
+{
+    start_worker([order] { update_thread(order); });
+}

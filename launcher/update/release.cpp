@@ -10,7 +10,6 @@
 #include "shell/shell.h"
 #include "texts/texts.h"
 #include <cwchar>
-#include <thread>
 
 // --- installed version ---
 
@@ -114,7 +113,7 @@ void check_for_updates()
         worker = ++g_upd.worker;
     }
     g_mode = Mode::Updating;
-    std::thread(check_thread, worker).detach();
+    start_worker([worker] { check_thread(worker); });
 }
 
 bool update_running()
