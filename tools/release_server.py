@@ -88,6 +88,7 @@ import time
 LATEST = "/repos/jvarden/DuskCellforge/releases/latest"
 OWNER = "jvarden"
 LOCK_BASE = os.environ.get("DUSK_RELEASE_SERVER_LOCK", "/tmp/dusk-release-server")
+HANDSHAKE_SECONDS = 60
 BLOCK = 1 << 20
 
 
@@ -411,6 +412,23 @@ class PlainHandler(Handler):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    tls = None  # the ssl.SSLContext of an HTTPS server
+
+    def finish_request(self, request, client_address):
+        if not self.tls:
+            return super().finish_request(request, client_address)
+        # the TLS handshake in the connection's own thread: done in accept, one client that
+        # connects and is slow to speak held up every other client until it went away
+        request.settimeout(HANDSHAKE_SECONDS)
+        try:
+            tls = self.tls.wrap_socket(request, server_side=True)
+        except OSError:
+            return  # the connection is closed, whatever the client did
+        tls.settimeout(None)
+        try:
+            super().finish_request(tls, client_address)
+        finally:
+            self.shutdown_request(tls)  # the caller has the plain socket, which this one took over
 
 
 def serve(args):
@@ -432,7 +450,7 @@ def serve(args):
         except OSError:
             pass  # no IPv6 loopback here: localhost is 127.0.0.1 alone
     for s in servers:
-        s.socket = context.wrap_socket(s.socket, server_side=True)
+        s.tls = context
     # plain HTTP on port 80 only logs what reaches it: a client that follows a redirect
     # from TLS down to plain HTTP shows up here
     if args.port == 443:
