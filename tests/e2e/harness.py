@@ -183,6 +183,16 @@ def unlit(png, suffix, *after):
     return out
 
 
+# characters the reader takes for one another in the launcher's fonts
+LOOK_ALIKE = str.maketrans({"l": "1", "I": "1", "|": "1", "O": "0"})
+
+
+def as_read(text):
+    """A text with its look-alike characters made one, for comparing a text the test knows
+    (a path, with letters and digits as they happen to come) with what the reader read."""
+    return squeezed(text).translate(LOOK_ALIKE)
+
+
 def ocr_squeezed(png):
     """What tesseract reads on the picture inverted to dark text on light, without white space."""
     return squeezed(ocr(unlit(png, "-inverted", "-negate")))

@@ -9,8 +9,8 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from harness import (BUILD, ENV, TOOLS, Launcher, bright_share, close_launcher, geometry, make_release, ocr_area,
-                     ocr_squeezed, pixel, run_windows, screen_says, squeezed, wait_for, wait_selected_row)
+from harness import (BUILD, ENV, TOOLS, Launcher, as_read, bright_share, close_launcher, geometry, make_release,
+                     ocr_area, ocr_squeezed, pixel, run_windows, screen_says, squeezed, wait_for, wait_selected_row)
 
 # Logical layout points (the window is 1280 x 720 at 100 %, so they are pixels too).
 HIGHLIGHT = (1040, 340)   # inside the selected row's highlight, right of its texts
@@ -159,7 +159,7 @@ class LongValueTexts(unittest.TestCase):
         band = [max(pixel(shot, x, y)) for x in range(380, 1060, 6) for y in (394, 397, 400)]
         self.assertLess(max(band), 150, "nothing drawn under the value's two lines")
         lines = squeezed(ocr_area(shot, 370, 344, 700, 46))
-        self.assertIn(squeezed(path[:40]), lines, "the path's start shows")
+        self.assertIn(as_read(path[:40]), as_read(lines), "the path's start shows")
         # the folder's name is random (the reader may take an l for a 1): its start will do
         self.assertIn("release-", lines[-len(self.release.root.name) - 4:], "and the release's own folder, at its end")
         self.assertNotIn("and-another-one-below-it-and-another-one-below-it-and-another", lines, "the path is cut")
