@@ -4,7 +4,8 @@
 # root, in a network namespace of its own. Prints one table row per run: the commit, the cores
 # it had, the seconds from the clone to the end of the suite, the tests that failed, and the
 # load average (1 minute) at its start and end. The clones are removed; each run's output stays
-# in BENCH_DIR (default /tmp/dusk-bench) as COMMIT-RUN.log.
+# in BENCH_DIR (default /tmp/dusk-bench) as COMMIT-RUN.log, and a failed run's artifacts,
+# stand-in logs and CTest log in COMMIT-RUN-kept/.
 #   usage: sh scripts/bench-suite.sh [-R PATTERN] [COMMIT...]
 #   RUNS=N      runs of each commit, one after another
 #   CPUS=LIST   pins every run to these cores (taskset -c LIST), build included; the suite
@@ -56,6 +57,12 @@ for commit in $commits; do
       failed=$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*/\1/p' "$log" | tr '\n' ' ')
       result="FAILED (exit $code) ${failed:-before the tests, see $log}"
       status=1
+      # what a failure leaves to go by: screenshots, the launchers' logs, the stand-in's logs
+      kept=$bench/$sha-$run-kept
+      mkdir -p "$kept"
+      for what in artifacts release-server Testing/Temporary/LastTest.log; do
+        if [ -e "$clone/src/build/$what" ]; then cp -r "$clone/src/build/$what" "$kept/"; fi
+      done
     fi
     printf '| %s | %s | %s | %s | %s | %s, %s |\n' "$sha" "$cores" "$run" \
       "$(awk "BEGIN { printf \"%.0f\", $end - $start }")" "$result" "$start_load" "$(load)"
