@@ -463,11 +463,19 @@ LAUNCHER_CLASS = "DuskLauncher"
 def windows_of_class(cls):
     """How Windows sees the top-level windows of a class: a list of dicts with rect
     (left, top, right, bottom), topmost, visible, iconic and foreground."""
-    # a file, not a pipe: a wineserver this call starts would hold a pipe open long after
-    with tempfile.TemporaryFile(mode="w+") as out:
-        subprocess.run(["wine", str(WINDOW_PROBE), cls], env=ENV, stdout=out, stderr=subprocess.DEVNULL, timeout=60)
-        out.seek(0)
-        text = out.read()
+    # the probe answers 0 (windows listed) or 1 (none); any other code means it did not run to
+    # its end, which is tried again rather than read as no window
+    for attempt in range(3):
+        # a file, not a pipe: a wineserver this call starts would hold a pipe open long after
+        with tempfile.TemporaryFile(mode="w+") as out:
+            code = subprocess.run(["wine", str(WINDOW_PROBE), cls], env=ENV, stdout=out, stderr=subprocess.DEVNULL,
+                                  timeout=60).returncode
+            out.seek(0)
+            text = out.read()
+        if code in (0, 1):
+            break
+    else:
+        raise RuntimeError("window_probe.exe did not run to its end, 3 times (exit code %d)" % code)
     found = []
     for line in text.splitlines():
         fields = dict(f.split("=", 1) for f in line.split() if "=" in f)
