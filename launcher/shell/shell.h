@@ -55,9 +55,9 @@ std::wstring find_game_root(const std::wstring& exe);
 
 // --- workers (shell/worker.cpp) ---
 // Runs work on a thread of its own, which nobody waits for. The jobs the launcher starts and
-// forgets (the release check, the update, the installer's reader, the game's watcher, the
-// support file) go through it. When no thread can be made the work runs on the calling one,
-// and the log says so.
+// forgets (the release check, the update, Previous version and Restore saves, the installer's
+// reader, the game's watcher, the support file) go through it. When no thread can be made the
+// work runs on the calling one, and the log says so.
 void start_worker(std::function<void()> work);
 
 // --- start-up and shutdown (shell/startup.cpp) ---

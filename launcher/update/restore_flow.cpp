@@ -14,7 +14,6 @@
 #include "shell/shell.h"
 #include "texts/texts.h"
 #include <cwchar>
-#include <thread>
 
 bool refuse_restore_now(Text title)
 {
@@ -33,7 +32,7 @@ bool refuse_restore_now(Text title)
 // Starts a worker on the update's record, with the panel up under its own title. work posts
 // its steps, then gives false with the message, or true with what to say (nothing: as after an
 // update, the rebuild and the restart follow).
-static void start_worker(Text title, bool applying, std::function<bool(std::wstring& error, std::wstring& done)> work)
+static void start_restore(Text title, bool applying, std::function<bool(std::wstring& error, std::wstring& done)> work)
 {
     uint64_t worker;
     {
@@ -46,7 +45,7 @@ static void start_worker(Text title, bool applying, std::function<bool(std::wstr
     }
     g_update_title = title;
     g_mode = Mode::Updating;
-    std::thread([work, worker] {
+    start_worker([work, worker] {
         std::wstring error, done;
         bool ok = work(error, done);
         if (!ok) {
@@ -54,7 +53,7 @@ static void start_worker(Text title, bool applying, std::function<bool(std::wstr
             return;
         }
         post_success(worker, done);
-    }).detach();
+    });
 }
 
 // --- Previous version ---
@@ -78,7 +77,7 @@ void choose_previous_version()
             tr(Text::go_back_text, {{L"installed", installed}, {L"version", kept}}), [] {
                 if (refuse_restore_now(Text::previous_version_item)) return;
                 std::wstring exe = exe_path();
-                start_worker(Text::previous_version_item, true,
+                start_restore(Text::previous_version_item, true,
                              [exe](std::wstring& error, std::wstring&) { return go_back(exe, error); });
             });
 }
@@ -97,7 +96,7 @@ void ask_restore_backup(const SaveBackup& b)
     confirm(tr(Text::restore_title), tr(Text::restore_text, {{L"when", when}, {L"before", backup_before_text(b)}}),
             [name, when] {
                 if (refuse_restore_now(Text::restore_saves_item)) return;
-                start_worker(Text::restore_saves_item, false, [name, when](std::wstring& error, std::wstring& done) {
+                start_restore(Text::restore_saves_item, false, [name, when](std::wstring& error, std::wstring& done) {
                     std::wstring kept_as;
                     if (!restore_backup(name, kept_as, error)) return false;
                     done = kept_as.empty() ? tr(Text::restored_into_nothing_text, {{L"when", when}})
