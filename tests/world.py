@@ -30,7 +30,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE / "e2e"))
-from wine import prefix_processes  # noqa: E402
+from wine import end_prefix  # noqa: E402
 
 # 127.0.0.1 is the unit tests' stand-in's, 127.0.0.2 to .9 are left for tests of addresses where
 # nothing listens; the certificate of the test CA names these (tools/make_test_ca.sh)
@@ -56,22 +56,6 @@ def take_address():
             except OSError:
                 f.close()
         time.sleep(0.5)
-
-
-def end_prefix(prefix):
-    """Ends every program of the prefix, its server included, and waits until they are gone."""
-    env = dict(os.environ, WINEPREFIX=str(prefix))
-    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-    for _ in range(100):
-        left = prefix_processes(prefix)
-        if not left:
-            return
-        for pid in left:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        time.sleep(0.1)
 
 
 def copy_prefix(template, target):

@@ -19,7 +19,7 @@ import time
 import unittest
 from pathlib import Path
 
-from wine import command_lines, environment, pids_running, prefix_processes, win_path
+from wine import command_lines, end_prefix, environment, pids_running, prefix_processes, win_path
 
 SOURCE = Path(os.environ.get("DUSK_SOURCE", Path(__file__).resolve().parents[2]))
 BUILD = Path(os.environ.get("DUSK_BUILD", SOURCE / "build"))
@@ -108,23 +108,11 @@ def run_windows(exe, *args, timeout=60, cwd=None):
 
 
 def end_all_windows_programs():
-    """Ends every process of the test prefix and waits for them. wineserver -k ends the
-    server and its programs, but a program starting just then has not met that server yet:
-    it starts a server of its own and lives on, and a launcher among such leftovers would hold
-    the single instance into the next test. So whatever is left is killed too."""
-    subprocess.run(["wineserver", "-k"], env=ENV, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-w"], env=ENV, stderr=subprocess.DEVNULL)
-    for _ in range(100):
-        left = prefix_processes(ENV["WINEPREFIX"])
-        if not left:
-            return
-        for pid in left:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        time.sleep(0.1)
-    raise RuntimeError("processes of the Wine prefix outlive SIGKILL: %s" % prefix_processes(ENV["WINEPREFIX"]))
+    """Ends every process of the test prefix and waits for them: a launcher among leftovers
+    would hold the single instance into the next test."""
+    left = end_prefix(ENV["WINEPREFIX"])
+    if left:
+        raise RuntimeError("processes of the Wine prefix outlive SIGKILL: %s" % left)
 
 
 def screenshot_of_area(name, x, y, w, h):

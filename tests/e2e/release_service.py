@@ -10,7 +10,7 @@ import time
 import zipfile
 from pathlib import Path
 
-from harness import BUILD, LAUNCHER_EXE
+from harness import BUILD, LAUNCHER_EXE, ReleaseCase, make_release
 from wine import tree_digest  # noqa: F401 (the tests compare save folders with it)
 
 STATE = Path(os.environ.get("DUSK_RELEASE_STATE", BUILD / "release-server"))
@@ -37,6 +37,19 @@ def set_answer(**control):
     control.setdefault("epoch", time.time_ns())
     (STATE / "control.json").write_text(json.dumps(control))
 
+
+
+class UpdateCase(ReleaseCase):
+    """A test on an installed release of 0.0.7 that the service may offer an update to; after
+    it the service's answer is the default again."""
+
+    def setUp(self):
+        self.release = make_release("0.0.7", installed=True)
+        self.launcher = None
+
+    def tearDown(self):
+        super().tearDown()
+        set_answer()
 
 def sent():
     """One dict per download answer the service gave, oldest first: path, status, bytes."""

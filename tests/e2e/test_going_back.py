@@ -8,9 +8,9 @@ ctest: release server
 import unittest
 
 import release_service as service
-from harness import (ReleaseCase, GAME_CLASS, LAUNCHER_CLASS, Launcher, game_key, launcher_pids, make_release,
-                     ocr_squeezed, open_check_for_updates, put_installer_standin, screen_says, set_game_window,
-                     squeezed, wait_for, window_of_class)
+from harness import (GAME_CLASS, LAUNCHER_CLASS, Launcher, game_key, launcher_pids, ocr_squeezed,
+                     open_check_for_updates, put_installer_standin, screen_says, set_game_window, squeezed, wait_for,
+                     window_of_class)
 
 MARKER = b"\0new launcher of release 0.0.8\0"
 REBUILD = "say @step 1 1 Building\ninstall\nexit 0\n"
@@ -25,15 +25,7 @@ def go_to_system_row(launcher, downs):
     launcher.key(*(["Down"] * downs))
 
 
-class GoingBack(ReleaseCase):
-    def setUp(self):
-        self.release = make_release("0.0.7", installed=True)
-        self.launcher = None
-
-    def tearDown(self):
-        super().tearDown()
-        service.set_answer()
-
+class GoingBack(service.UpdateCase):
     def the_one_launcher(self):
         """The pid of the one launcher process of the release, once only one runs."""
         return wait_for(lambda: (lambda p: p[0] if len(p) == 1 else None)(launcher_pids(self.release)), timeout=60,

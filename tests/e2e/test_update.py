@@ -10,22 +10,14 @@ import unittest
 from pathlib import Path
 
 import release_service as service
-from harness import (ReleaseCase, GAME_CLASS, LAUNCHER_CLASS, Launcher, close_launcher, game_key, launcher_pids, make_release,
-                     ocr, ocr_area, open_check_for_updates, pixel, put_installer_standin, read_screen, set_game_window, wait_for,
-                     window_of_class, windows_named, windows_of_class, WINDOW_TITLE)
+from harness import (GAME_CLASS, LAUNCHER_CLASS, Launcher, close_launcher, game_key, launcher_pids, make_release, ocr,
+                     ocr_area, open_check_for_updates, pixel, put_installer_standin, read_screen, set_game_window,
+                     wait_for, window_of_class, windows_named, windows_of_class, WINDOW_TITLE)
 
 MARKER = b"\0new launcher of release 0.0.8\0"
 
 
-class UpdateAllTheWay(ReleaseCase):
-    def setUp(self):
-        self.release = make_release("0.0.7", installed=True)
-        self.launcher = None
-
-    def tearDown(self):
-        super().tearDown()
-        service.set_answer()
-
+class UpdateAllTheWay(service.UpdateCase):
     def test_an_update_from_0_0_7_to_0_0_8_keeps_the_users_files_rebuilds_and_restarts(self):
         r = self.release
         saves = {"gamedata/slot1.sav": b"save one", "gamedata/sub/slot2.sav": b"save two", "gamedata/Profile.dat": b"p"}
@@ -131,18 +123,13 @@ class UpdateAllTheWay(ReleaseCase):
         self.assertTrue(r.exists("build-mingw/DuskCellforge.exe"))
 
 
-class UpdateFromTheOverlay(ReleaseCase):
+class UpdateFromTheOverlay(service.UpdateCase):
     """The player checks for updates in the overlay over the running game, and presses the
     game's settings key again while the update runs: the panel stays, nothing else starts."""
 
     def setUp(self):
-        self.release = make_release("0.0.7", installed=True)
+        super().setUp()
         set_game_window(self.release, 800, 600, 100, 50)
-        self.launcher = None
-
-    def tearDown(self):
-        super().tearDown()
-        service.set_answer()
 
     def test_an_update_started_from_the_overlay_over_the_game_completes_and_restarts(self):
         r = self.release

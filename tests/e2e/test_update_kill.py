@@ -10,16 +10,15 @@ import signal
 import unittest
 
 import release_service as service
-from harness import (ReleaseCase, Launcher, launcher_pids, make_release, open_check_for_updates,
-                     put_installer_standin, read_screen, wait_for, windows_named, WINDOW_TITLE)
+from harness import (Launcher, launcher_pids, open_check_for_updates, put_installer_standin, read_screen, wait_for,
+                     windows_named, WINDOW_TITLE)
 
 MARKER = b"\0new launcher of release 0.0.8, for the kill test\0"
 
 
-class LauncherSwapKilled(ReleaseCase):
+class LauncherSwapKilled(service.UpdateCase):
     def setUp(self):
-        self.release = make_release("0.0.7", installed=True)
-        self.launcher = None
+        super().setUp()
         r = self.release
         r.write("gamedata/slot1.sav", b"save one")
         r.write("gamedata/sub/slot2.sav", b"save two")
@@ -27,10 +26,6 @@ class LauncherSwapKilled(ReleaseCase):
         self.old_exe = r.read("DuskLauncher.exe")
         service.make_package("0.0.8", launcher_marker=MARKER, extra={"docs/readme.txt": b"what is new"})
         service.set_answer(tag="v0.0.8")
-
-    def tearDown(self):
-        super().tearDown()
-        service.set_answer()
 
     def update_until_the_rebuild(self, scenario, env=None):
         put_installer_standin(self.release, scenario)

@@ -8,7 +8,7 @@ ctest: release server
 import unittest
 
 import release_service as service
-from harness import Launcher, ReleaseCase, make_release, open_check_for_updates, screen_says, wait_for
+from harness import Launcher, open_check_for_updates, screen_says, wait_for
 
 NOT_SIGNED = "not signed by the makers"
 NOT_NEWER = "not a newer release"
@@ -16,17 +16,12 @@ NOT_NEWER = "not a newer release"
 
 @unittest.skipUnless(service.CARRIES_KEYS, "this build carries no update keys (configure with -DDUSK_TEST_KEYS=ON, "
                                            "as scripts/test.sh does)")
-class Trust(ReleaseCase):
+class Trust(service.UpdateCase):
     def setUp(self):
-        self.release = make_release("0.0.7", installed=True)
+        super().setUp()
         self.release.write("gamedata/slot1.sav", b"save one")
-        self.launcher = None
         for name in ("requests.log", "sent.log"):
             (service.STATE / name).unlink(missing_ok=True)
-
-    def tearDown(self):
-        super().tearDown()
-        service.set_answer()
 
     def start(self):
         self.launcher = Launcher(self.release).start()

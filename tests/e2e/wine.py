@@ -1,9 +1,12 @@
 """Windows programs under Wine, seen from Linux, as the end-to-end tests and the measurement
 scripts both need them: the environment they run in, a Linux path as Windows sees it, the
-Linux processes of a release's programs, and a digest that tells whether a folder changed.
-Importing it starts nothing."""
+Linux processes of a release's programs, the end of a prefix's programs, and a digest that
+tells whether a folder changed. Importing it starts nothing."""
 import hashlib
 import os
+import signal
+import subprocess
+import time
 from pathlib import Path
 
 
@@ -49,6 +52,26 @@ def prefix_processes(prefix):
             continue  # it ended meanwhile, or is not ours to read
     return found
 
+
+def end_prefix(prefix):
+    """Ends every program of the prefix, its server included, and waits until they are gone;
+    gives what still runs after ten seconds of SIGKILL (nothing, as a rule). wineserver -k
+    ends the server and its programs, but a program starting just then has not met that
+    server yet: it starts a server of its own and lives on, so whatever is left is killed too."""
+    env = environment(prefix)
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        left = prefix_processes(prefix)
+        if not left:
+            return left
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.1)
+    return prefix_processes(prefix)
 
 def pids_running(folder, name):
     """Linux process ids of the Windows processes running folder's program name (a file or a
