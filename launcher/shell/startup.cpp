@@ -144,9 +144,13 @@ void shut_down()
 
 void end_process(UINT code)
 {
-    // Detached workers may still run: the update's and the check's threads, the game's
-    // watcher, a support file past its wait, a search waiting on a drive. ExitProcess ends
-    // every other thread before anything of the process is torn down; returning from
-    // wWinMain would destroy the globals they lock under them.
-    ExitProcess(code);
+    // Everything the launcher keeps is written and closed by now (shut_down: the log, COM, the
+    // support file's wait), but not everything is stopped: detached workers may still run (the
+    // update's and the check's threads, the game's watcher, a search waiting on a drive), and
+    // under Wine the renderer's own native threads (llvmpipe's) do not stop for the DLLs'
+    // detach and the libraries' destructors that ExitProcess runs; now and then that ended the
+    // launcher with a segmentation fault after its last log line. TerminateProcess ends every
+    // thread at once and runs none of that.
+    TerminateProcess(GetCurrentProcess(), code);
+    ExitProcess(code);  // only if the termination could not be started
 }

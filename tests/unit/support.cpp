@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <atomic>
 
 static std::atomic<int> g_temp_count{0};
@@ -458,13 +459,26 @@ DWORD run(const std::wstring& exe, const std::wstring& args, const wchar_t* seam
     }
     PROCESS_INFORMATION pi = {};
     std::wstring line = L"\"" + exe + L"\" " + args;
-    BOOL started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, out != INVALID_HANDLE_VALUE, 0, nullptr,
-                                  parent_dir(exe).c_str(), &si, &pi);
+    // Wine's process creation fails now and then on a loaded machine before the program runs a
+    // line; that is the machine's, not the program's, so it is tried again, and said
+    BOOL started = FALSE;
+    for (int attempt = 1; attempt <= 3 && !started; attempt++) {
+        started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, out != INVALID_HANDLE_VALUE, 0, nullptr,
+                                 parent_dir(exe).c_str(), &si, &pi);
+        if (!started) {
+            std::cout << narrow(exe) << " could not be started (Windows error " << GetLastError() << ", attempt "
+                      << attempt << ")" << std::endl;
+            Sleep(500);
+        }
+    }
     if (seam) SetEnvironmentVariableW(seam, nullptr);
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (!started) return 0xDEAD;
     DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        std::cout << narrow(exe) << " ran past 60 s" << std::endl;
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     return code;

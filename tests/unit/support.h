@@ -117,7 +117,8 @@ uint32_t wait_for_install_end();
 void let_package_search_end();
 // Runs a program (in its own folder) with one cut seam set to cut, or with none when seam is
 // null, and gives its exit code; its output goes to output when given. A program that runs
-// past 60 s gives 0xDEAD.
+// past 60 s, or that could not be started in three tries, gives 0xDEAD, and the test's output
+// says which.
 DWORD run(const std::wstring& exe, const std::wstring& args, const wchar_t* seam, uint64_t cut,
           const std::wstring& output = L"");
 // Types text into the first edit box of a dialog, as a user would.
