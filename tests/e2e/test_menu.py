@@ -159,7 +159,12 @@ class LongValueTexts(unittest.TestCase):
         band = [max(pixel(shot, x, y)) for x in range(380, 1060, 6) for y in (394, 397, 400)]
         self.assertLess(max(band), 150, "nothing drawn under the value's two lines")
         lines = squeezed(ocr_area(shot, 370, 344, 700, 46))
-        self.assertIn(as_read(path[:40]), as_read(lines), "the path's start shows")
+        # the path begins with the build folder's, named as it happens to be (a clone named after a
+        # commit reads with a digit too many now and then): its drive and first folder, then on
+        # to this test's own long folder
+        self.assertTrue(as_read(lines).startswith(as_read(path[:6])), "the path's start shows: %s" % lines)
+        self.assertIn(as_read("a-folder-with-a-long-name-a-folder"), as_read(lines),
+                      "the path runs on to its long folder")
         # the folder's name is random (the reader may take an l for a 1): its start will do
         self.assertIn("release-", lines[-len(self.release.root.name) - 4:], "and the release's own folder, at its end")
         self.assertNotIn("and-another-one-below-it-and-another-one-below-it-and-another", lines, "the path is cut")
