@@ -94,9 +94,11 @@ def windows_named(title, visible_only=False):
 
 
 def geometry(wid):
-    """(x, y, width, height) of an X window."""
+    """(x, y, width, height) of an X window; LookupError when there is no such window (any more)."""
     out = xdotool("getwindowgeometry", "--shell", wid)
     vals = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    if not all(k in vals for k in ("X", "Y", "WIDTH", "HEIGHT")):
+        raise LookupError("no X window %s" % wid)
     return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
 
 
@@ -299,8 +301,17 @@ class Launcher:
         except TimeoutError as e:
             raise TimeoutError("%s (%s)" % (e, self.state())) from None
         if visible:
-            # a loaded machine maps the window well before its first frame: wait for the background
-            wait_for(self.drawn, timeout=timeout, what="the launcher's first frame")
+            # a loaded machine maps the window well before its first frame: wait for the background,
+            # on whichever window of the title shows (one found may be gone by the next look)
+            def first_frame():
+                for wid in windows_named(WINDOW_TITLE, visible_only=True):
+                    try:
+                        if self.drawn(wid):
+                            return wid
+                    except LookupError:
+                        continue
+                return None
+            self.wid = wait_for(first_frame, timeout=timeout, what="the launcher's first frame")
         return self.wid
 
     def state(self):
@@ -318,9 +329,9 @@ class Launcher:
         said.append("launchers and servers of the prefix: " + ("; ".join(programs) or "none"))
         return "; ".join(said)
 
-    def drawn(self):
+    def drawn(self, wid=None):
         """True once a frame is on screen: the background's top corner is not black."""
-        x, y, w, h = geometry(self.wid)
+        x, y, w, h = geometry(wid or self.wid)
         return pixel(screenshot_of_area("first-frame-probe", x + 4, y + 4, 1, 1), 0, 0) != (0, 0, 0)
 
     def visible(self):

@@ -316,8 +316,12 @@ TEST_F(restart, the_new_executable_starts_in_the_release_folder_told_that_it_fol
     MSG m;
     EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "this launcher closes";
     EXPECT_EQ(g_mode, Mode::Menu);
-    for (int i = 0; i < 1500 && !file_exists(dir / L"new\\args.txt"); i++) Sleep(20);
-    std::string args = read_file(dir / L"new\\args.txt");
+    // the file may be there before its last line is
+    std::string args;
+    for (int i = 0; i < 1500 && args.find("--after-update\n") == std::string::npos; i++) {
+        Sleep(20);
+        args = read_file(dir / L"new\\args.txt");
+    }
     EXPECT_EQ(args.substr(args.find('\n') + 1), narrow(exe) + "\n--after-update\n");
 }
 
