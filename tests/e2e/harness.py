@@ -531,6 +531,17 @@ def start_game(release):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def play_then_open_the_overlay(launcher):
+    """Play from the menu, then the game's settings key over the running game: the launcher
+    comes back as the overlay, on Settings."""
+    launcher.key("Return")  # Play
+    wait_for(lambda: window_of_class(GAME_CLASS), timeout=30, what="the game")
+    wait_for(lambda: not window_of_class(LAUNCHER_CLASS)["visible"], timeout=30, what="the launcher to hide")
+    game_key("F1")
+    wait_for(lambda: (lambda w: w["visible"] and w["topmost"])(window_of_class(LAUNCHER_CLASS)), timeout=30,
+             what="the overlay")
+
+
 def open_check_for_updates(launcher):
     """System > Check for updates: System is the last category, the item its third."""
     launcher.key("Right", "Right", "Right", "Right", "Right")

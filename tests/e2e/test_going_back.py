@@ -8,9 +8,8 @@ ctest: release server
 import unittest
 
 import release_service as service
-from harness import (GAME_CLASS, LAUNCHER_CLASS, Launcher, game_key, launcher_pids, ocr_squeezed,
-                     open_check_for_updates, put_installer_standin, screen_says, set_game_window, squeezed, wait_for,
-                     window_of_class)
+from harness import (Launcher, launcher_pids, ocr_squeezed, open_check_for_updates, put_installer_standin, screen_says,
+                     set_game_window, squeezed, wait_for, play_then_open_the_overlay)
 
 MARKER = b"\0new launcher of release 0.0.8\0"
 REBUILD = "say @step 1 1 Building\ninstall\nexit 0\n"
@@ -167,12 +166,7 @@ class GoingBack(service.UpdateCase):
         r.write("save-backups/2025-01-02_030405_before_v0.0.7/slot1.sav", b"from January")
         self.launcher = Launcher(r).start()
         self.launcher.wait_window()
-        self.launcher.key("Return")  # Play
-        wait_for(lambda: window_of_class(GAME_CLASS), timeout=30, what="the game")
-        wait_for(lambda: not window_of_class(LAUNCHER_CLASS)["visible"], timeout=30, what="the launcher to hide")
-        game_key("F1")
-        wait_for(lambda: (lambda w: w["visible"] and w["topmost"])(window_of_class(LAUNCHER_CLASS)), timeout=30,
-                 what="the overlay")
+        play_then_open_the_overlay(self.launcher)
         # the overlay opens on Settings; System is three to the right, Restore saves its fourth row
         self.launcher.key("Right", "Right", "Right", "Down", "Down", "Down", "Return")
         self.says(self.launcher, "refused_over_the_game", "Close the game first")

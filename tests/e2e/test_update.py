@@ -10,9 +10,9 @@ import unittest
 from pathlib import Path
 
 import release_service as service
-from harness import (GAME_CLASS, LAUNCHER_CLASS, Launcher, close_launcher, game_key, launcher_pids, make_release, ocr,
-                     ocr_area, open_check_for_updates, pixel, put_installer_standin, read_screen, set_game_window,
-                     wait_for, window_of_class, windows_named, windows_of_class, WINDOW_TITLE)
+from harness import (GAME_CLASS, Launcher, close_launcher, launcher_pids, make_release, ocr, ocr_area,
+                     open_check_for_updates, pixel, put_installer_standin, read_screen, set_game_window, wait_for,
+                     windows_named, windows_of_class, WINDOW_TITLE, play_then_open_the_overlay)
 
 MARKER = b"\0new launcher of release 0.0.8\0"
 
@@ -143,13 +143,7 @@ class UpdateFromTheOverlay(service.UpdateCase):
         self.launcher = Launcher(r).start()
         self.launcher.wait_window()
         old_pid = self.launcher.proc.pid
-        self.launcher.key("Return")  # Play
-        wait_for(lambda: window_of_class(GAME_CLASS), timeout=30, what="the game")
-        wait_for(lambda: not window_of_class(LAUNCHER_CLASS)["visible"], timeout=30, what="the launcher to hide")
-
-        game_key("F1")
-        wait_for(lambda: (lambda w: w["visible"] and w["topmost"])(window_of_class(LAUNCHER_CLASS)), timeout=30,
-                 what="the overlay")
+        play_then_open_the_overlay(self.launcher)
         # the overlay opens on Settings; System is three to the right
         self.launcher.key("Right", "Right", "Right", "Down", "Down", "Return")
         wait_for(lambda: "Update to v0.0.8" in read_screen(self.launcher, "overlay_update_offer"), timeout=30,
